@@ -142,7 +142,7 @@ double typeKeys(uint8_t* f, int keys) {
   auto t0 = Clock::now();
   for (int i = 0; i < keys; ++i) {
     CDBSTATUS st = 0;
-    FLDMSGPROC(&st, f, 0x3029, static_cast<BYTE>(kKeys[i % (sizeof kKeys - 1)]), 0);
+    FLDMSGPROC(&st, f, GOMSG_CHAR, static_cast<BYTE>(kKeys[i % (sizeof kKeys - 1)]), 0);
   }
   return std::chrono::duration<double>(Clock::now() - t0).count() / keys;
 }

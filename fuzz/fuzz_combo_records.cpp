@@ -57,13 +57,13 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused, bool dropped) {
   send(rec, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(line), sizeof line, OBJMODE_GET);
   send(rec, GOPROP_BORDERSTYLE, 0, 0, OBJMODE_GET);
   FLDCHUNKARG chunk{3, 1, 2, line, sizeof line, FLDPUT_INTO};
-  send(rec, 0x403D, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, OBJMODE_GET);
+  send(rec, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, OBJMODE_GET);
   FLDRANGEARG range{1, 3, line, sizeof line, 0x0000FF, TRUE};
-  send(rec, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_GET);
-  send(rec, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_SET);
+  send(rec, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_GET);
+  send(rec, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_SET);
   char put[] = "put";
   FLDCHUNKARG into{1, 2, 2, put, 3, FLDPUT_AFTER};
-  send(rec, 0x403D, reinterpret_cast<OBJARG>(&into), sizeof into, OBJMODE_SET);
+  send(rec, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&into), sizeof into, OBJMODE_SET);
   const char rtf[] = "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0\\fs20\\b x\\par y}";
   send(rec, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf), sizeof rtf, OBJMODE_SET);
   BOOL chose = FALSE;
@@ -72,7 +72,7 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused, bool dropped) {
   COMBOCLICK(rec, inside);
   COMBOCLICK(nullptr, below);
   for (DWORD request : {0u, 1u, 2u, 3u}) send(rec, GOMSG_FOCUS, request, 0);
-  send(rec, 0x311B, 0, 0);
+  send(rec, GOMSG_NOTIFY220, 0, 0);
   const char items[] = "b\r\na\nc\n";
   send(rec, GOPROP_DROPDOWNITEMS, reinterpret_cast<OBJARG>(items), sizeof items, OBJMODE_SET);
   send(rec, GOPROP_SORTITEMS, 1, 0, OBJMODE_SET);

@@ -83,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t cmd = data[i] % 16, arg = data[i + 1];
     st = 0;
     switch (cmd) {
-      case 0: case 1: case 2: FLDMSGPROC(&st, f, FLDMSG_CHAR, arg, 0); break;
-      case 3: FLDMSGPROC(&st, f, FLDMSG_KEY, kKeys[arg % 10], (arg >> 4) & 0x0C); break;
-      case 4: FLDMSGPROC(&st, f, FLDMSG_UNDO, arg & 1, 0); break;
-      case 5: FLDMSGPROC(&st, f, FLDMSG_COPY, 0, 0); break;
-      case 6: FLDMSGPROC(&st, f, FLDMSG_CUT, 0, 0); break;
-      case 7: FLDMSGPROC(&st, f, FLDMSG_PASTE, 0, 0); break;
-      case 8: FLDMSGPROC(&st, f, FLDMSG_CLEAR, 0, 0); break;
+      case 0: case 1: case 2: FLDMSGPROC(&st, f, GOMSG_CHAR, arg, 0); break;
+      case 3: FLDMSGPROC(&st, f, GOMSG_KEY, kKeys[arg % 10], (arg >> 4) & 0x0C); break;
+      case 4: FLDMSGPROC(&st, f, GOMSG_TEXTUNDOSTEP, arg & 1, 0); break;
+      case 5: FLDMSGPROC(&st, f, GOMSG_COPY, 0, 0); break;
+      case 6: FLDMSGPROC(&st, f, GOMSG_CUT, 0, 0); break;
+      case 7: FLDMSGPROC(&st, f, GOMSG_PASTE, 0, 0); break;
+      case 8: FLDMSGPROC(&st, f, GOMSG_CLEAR, 0, 0); break;
       case 9: FLDSETPROP(&st, f, 0x5002, MAKELONG(arg * 7, arg * 3), 0); break;
       case 10: FLDCHANGESTYLEOF(&st, f, arg % 10, arg >> 7); break;
       case 11: {
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         req.replacement = "rep";
         req.replacementLength = 3;
         if (CDBSEARCHINIT(&st, &req)) {
-          FLDMSGPROC(&st, f, FLDMSG_SEARCH, reinterpret_cast<OBJARG>(&req), 0);
-          FLDMSGPROC(&st, f, FLDMSG_REPLACE, reinterpret_cast<OBJARG>(&req), 0);
+          FLDMSGPROC(&st, f, GOMSG_SEARCHTEXT, reinterpret_cast<OBJARG>(&req), 0);
+          FLDMSGPROC(&st, f, GOMSG_REPLACETEXT, reinterpret_cast<OBJARG>(&req), 0);
           CDBSEARCHEND(&req);
         }
         break;
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BYTE block[ql::text::kParaFormatSize] = {};
         block[ql::text::para::kFlags] = arg;
         ql::store16(block + ql::text::para::kTabSpacing, static_cast<WORD>(arg * 5));
-        FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
+        FLDSETPROP(&st, f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
         break;
       }
     }

@@ -9,6 +9,7 @@
 // (a run whose extra word is 0xFFFF names it).
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "book_file.h"
@@ -96,14 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FLDPAINT(&ps, rec, dc);
       char buf[256];
       ps = 0;
-      FLDGETPROP(&ps, rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+      FLDGETPROP(&ps, rec, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
       ps = 0;
-      FLDGETPROP(&ps, rec, FLDPROP_TEXTOVERFLOW, 0, 0);
+      FLDGETPROP(&ps, rec, GOPROP_TEXTOVERFLOW, 0, 0);
       // Every property read, with a buffer and without.
       BYTE pbuf[64] = {};
       for (WORD id = 0x4000; id <= 0x4220; ++id) {
         // The chunk and range blocks carry the caller's own text pointers: not outside data.
-        if (id == 0x403D || id == FLDPROP_RANGETEXT || id == FLDPROP_RANGECOLOR) continue;
+        if (id == GOPROP_TEXTCHUNK || id == GOPROP_RANGETEXT || id == GOPROP_RANGECOLOR) continue;
         std::memset(pbuf, 0, sizeof pbuf);
         ps = 0;
         FLDGETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(pbuf), sizeof pbuf);
@@ -116,8 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       // A few sets from the input's own bytes.
       const WORD v = ql::load16(data + 2);
-      for (WORD id : {FLDPROP_TEXTALIGNMENT, FLDPROP_SPACING, FLDPROP_BORDERSTYLE, FLDPROP_SCROLL, FLDPROP_FIELDTYPE,
-                      FLDPROP_FIRSTINDENT, FLDPROP_TABSPACING, FLDPROP_SELECTION, FLDPROP_TEXTUNDERFLOW, FLDPROP_SELCOLOR}) {
+      for (WORD id : std::initializer_list<WORD>{GOPROP_TEXTALIGNMENT, GOPROP_SPACING, GOPROP_BORDERSTYLE,
+                                                 GOPROP_SCROLL, GOPROP_FIELDTYPE, GOPROP_FIRSTINDENT,
+                                                 GOPROP_TABSPACING, FLDPROP_SELECTION, GOPROP_TEXTUNDERFLOW,
+                                                 FLDPROP_SELCOLOR}) {
         ps = 0;
         FLDSETPROP(&ps, rec, id, static_cast<OBJARG>(v), 0);
       }
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BYTE block[FONTDESC_SIZE];
         std::memcpy(block, data + 4, sizeof block);
         block[31] = 0;  // the face is a zero-ended text of the caller's
-        for (WORD id : {FLDPROP_PARAFORMAT, FLDPROP_SELFORMAT}) {
+        for (WORD id : std::initializer_list<WORD>{GOPROP_PARAFORMAT, FLDPROP_SELFORMAT}) {
           ps = 0;
           FLDSETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(block), sizeof block);
         }
@@ -147,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FLDRELEASE();
       }
       ps = 0;
-      FLDMSGPROC(&ps, rec, FLDMSG_DESTROY, 0, 0);
+      FLDMSGPROC(&ps, rec, GOMSG_DESTROY, 0, 0);
       SelectObject(dc, old);
       DeleteObject(bmp);
       DeleteDC(dc);

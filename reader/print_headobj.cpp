@@ -109,9 +109,9 @@ bool make(Object& o) {
   o.ref = CDBNEWOBJECT(&st, static_cast<WORD>(o.client), OBJTYPE_FIELD, 2, corners, nullptr);
   if (o.ref == CDBREF_NULL || st) return false;
   o.id = CDBREFOBJECTID(o.ref);
-  setProp(o.ref, FLDPROP_BORDERSTYLE, kBorderNone);
-  setProp(o.ref, FLDPROP_FONTFACE, reinterpret_cast<OBJARG>(kFace), static_cast<OBJARG>(sizeof kFace - 1));
-  setProp(o.ref, FLDPROP_FONTSIZE, kPointSize);
+  setProp(o.ref, GOPROP_BORDERSTYLE, kBorderNone);
+  setProp(o.ref, GOPROP_FONTFACE, reinterpret_cast<OBJARG>(kFace), static_cast<OBJARG>(sizeof kFace - 1));
+  setProp(o.ref, GOPROP_FONTSIZE, kPointSize);
   return true;
 }
 
@@ -273,10 +273,10 @@ std::string headFootText(HeadFoot which) {
   if (!o) return {};
   ContextScope keep;
   CDBSTATUS st = 0;
-  const DWORD n = CDBGETVALUE(&st, o->ref, FLDPROP_TEXTLENGTH, 0, 0);
+  const DWORD n = CDBGETVALUE(&st, o->ref, GOPROP_TEXTLENGTH, 0, 0);
   if (st || !n) return {};
   std::vector<char> buffer(std::min<size_t>(n, kMaxText) + 1);
-  const DWORD got = CDBGETVALUE(&st, o->ref, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buffer.data()),
+  const DWORD got = CDBGETVALUE(&st, o->ref, GOPROP_TEXT, reinterpret_cast<OBJARG>(buffer.data()),
                                 static_cast<OBJARG>(buffer.size()));
   if (st) return {};
   return std::string(buffer.data(), std::min<size_t>(got, buffer.size() - 1));
@@ -289,19 +289,19 @@ bool setHeadFootText(HeadFoot which, const std::string& text) {
   {
     ContextScope keep;
     CDBSTATUS st = 0;
-    CDBSETVALUE(&st, o->ref, FLDPROP_TEXT, reinterpret_cast<OBJARG>(""), 0);
+    CDBSETVALUE(&st, o->ref, GOPROP_TEXT, reinterpret_cast<OBJARG>(""), 0);
     ok = st == 0;
     HeadFootFocus focus(which);
     ok = ok && focus.ok();
     for (size_t i = 0; ok && i < text.size(); ++i) {
       const char c = text[i];
       if (c >= kPlacePage && c <= kPlaceDate) {
-        ok = sendToObject(*o, FLDMSG_INSERTMARK, static_cast<OBJARG>(c));
+        ok = sendToObject(*o, GOMSG_INSERTMARK, static_cast<OBJARG>(c));
       } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
         continue;  // the LF that follows makes the line end
       } else {
         const BYTE typed = c == '\n' ? '\r' : static_cast<BYTE>(c);
-        ok = sendToObject(*o, FLDMSG_CHAR, typed);
+        ok = sendToObject(*o, GOMSG_CHAR, typed);
       }
     }
   }
@@ -361,7 +361,7 @@ bool insertHeadFootMark(HeadFoot which, char mark) {
   const Object* o = ready(which);
   if (!o) return false;
   ContextScope keep;
-  return sendToObject(*o, FLDMSG_INSERTMARK, static_cast<OBJARG>(mark));
+  return sendToObject(*o, GOMSG_INSERTMARK, static_cast<OBJARG>(mark));
 }
 
 void showMarkNames() { g_marks = MarkTexts{}; }
@@ -379,7 +379,7 @@ void placeHeadFoot(HeadFoot which, int width) {
   // Bounds set again lay the text out and damage it: only a new width does.
   if (o->width == w) return;
   CDBSTATUS st = 0;
-  CDBSETVALUE(&st, o->ref, FLDPROP_BOUNDS, reinterpret_cast<OBJARG>(&bounds), sizeof bounds);
+  CDBSETVALUE(&st, o->ref, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(&bounds), sizeof bounds);
   if (!st) o->width = w;
 }
 

@@ -268,10 +268,10 @@ std::vector<std::string> recordFieldTexts(const std::vector<DWORD>& ids) {
     if (rec == records.end()) continue;
     CDBSTATUS st = 0;
     // Asked with no room, the class answers the text's length.
-    const DWORD n = FLDGETPROP(&st, *rec, FLDPROP_TEXT, 0, 0);
+    const DWORD n = FLDGETPROP(&st, *rec, GOPROP_TEXT, 0, 0);
     std::string text(static_cast<size_t>(n) + 1, '\0');
     st = 0;
-    FLDGETPROP(&st, *rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
+    FLDGETPROP(&st, *rec, GOPROP_TEXT, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
     if (st) continue;
     text.resize(std::strlen(text.c_str()));
     texts[k] = std::move(text);

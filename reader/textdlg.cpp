@@ -163,7 +163,7 @@ BOOL textKeyDefault(PLCONTEXT*, WORD number, WORD count, const VALUE* args) {
     const bool waiting = PeekMessage(&next, v->hwndClient, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) != FALSE;
     if (deferRepaint(g_deferredKeys, waiting ? static_cast<UINT>(next.wParam) : 0)) {
       if (uint8_t* f = focusedField(v)) {
-        OBJMSGNEAR(&st, f, FLDMSG_CHAR, code, modifiers);
+        OBJMSGNEAR(&st, f, GOMSG_CHAR, code, modifiers);
         ++g_deferredKeys;
         return TRUE;
       }

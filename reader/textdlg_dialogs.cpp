@@ -41,7 +41,7 @@ constexpr long kThousandthsPerUnit = 1000, kRoundStep = 5, kRoundUpFrom = 3;
 constexpr long kUnitsPerInchNum = 144, kUnitsPerInchDen = 100;   // thousandths of an inch to page units
 constexpr long kUnitsPerCmNum = 144, kUnitsPerCmDen = 254;       // thousandths of a centimetre
 constexpr long kMaxLength = 32767;
-constexpr WORD kParaFormatProp = FLDPROP_PARAFORMAT;
+constexpr WORD kParaFormatProp = GOPROP_PARAFORMAT;
 
 // Controls of the Paragraph dialog.
 enum : int {

@@ -26,6 +26,8 @@
 #include "platform/user.h"
 #include "store/members.h"
 #include "store/hcache.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "values/value.h"
 
 // Private tracking messages.
@@ -55,13 +57,14 @@ enum : WORD {
 // The press decision tells buttons, fields, record fields, hotwords and combo
 // boxes apart by the store's object types (store/members.h).
 
-// Focus requests and object messages of the object store.
+// Focus requests of the object store. The object messages and properties the
+// tracking sends are the store's names (store/msgids.h, store/propids.h): a
+// click on the page is GOMSG_MOUSEUP, a drag of the object's own
+// GOMSG_BEGINDRAG, the press shown GOPROP_PRESS, a button's click GOPROP_TOGGLE.
 enum : WORD {
   TRACKREQ_TEXTSELECT = 4102, TRACKREQ_PRESS = 4148, TRACKREQ_DOUBLECLICK = 4171,
   TRACKREQ_BUTTONFEEDBACK = 4374, TRACKREQ_DRAGMOVE = 0x1035, TRACKREQ_DRAGEND = 0x1036,
   TRACKREQ_DRAGTICK = 0x104A,
-  TRACKOBJ_PAGECLICK = 0x3028, TRACKOBJ_BEGINSTOREDRAG = 0x30B8,
-  TRACKPROP_HIGHLIGHT = 0x404C, TRACKPROP_CLICK = 0x41B3,
 };
 
 // Bits of a hit object's flag bytes.

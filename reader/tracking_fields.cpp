@@ -13,17 +13,15 @@
 #include "reader/tracking_internal.h"
 #include "reader/tracking_shell.h"
 #include "render/focus.h"
+#include "store/msgids.h"
 #include "store/objref.h"
+#include "store/propids.h"
+#include "text/fieldclass.h"
 
 namespace ql::reader {
 
 namespace {
 
-// Object messages and properties of the field class.
-constexpr WORD kMsgMouseDown = 0x3026, kMsgMouseMove = 0x3027, kMsgMouseUp = 0x3028, kMsgDoubleClick = 0x3049,
-               kMsgStillDown = 0x3047;
-constexpr WORD kPropOnBar = 0x4049, kPropFieldType = 0x400C, kPropScroll = 0x4024, kPropEnabled = 0x4096;
-constexpr WORD kFieldTypeSingleSelect = 1905, kFieldTypeMultiSelect = 1906;
 // The field's key bit of Shift (the press extends the selection).
 constexpr WORD kFieldShift = 0x10;
 // The tracking's focus kind of a press on a field's text, and the
@@ -50,8 +48,8 @@ DWORD ask(DWORD ref, WORD property, OBJARG a = 0) {
 }
 
 bool isList(DWORD ref) {
-  const DWORD type = ask(ref, kPropFieldType);
-  return type == kFieldTypeSingleSelect || type == kFieldTypeMultiSelect;
+  const DWORD type = ask(ref, GOPROP_FIELDTYPE);
+  return type == FLDTYPE_SINGLESELECT || type == FLDTYPE_MULTISELECT;
 }
 
 void forgetPress() {
@@ -63,13 +61,13 @@ void forgetPress() {
 // script messages after it).
 BYTE focusRequest(TRACKWINDOW* w, WORD request, DWORD object, POINT page, WORD keys) {
   if ((request != TRACKREQ_PRESS && request != TRACKREQ_DOUBLECLICK) || !isField(w->hit.wType) ||
-      object == CDBREF_NULL || !ask(object, kPropEnabled))
+      object == CDBREF_NULL || !ask(object, GOPROP_ENABLED))
     return 0;
-  if (!w->hit.fEditable && !isList(object) && !ask(object, kPropOnBar, pointArg(page))) return 0;
+  if (!w->hit.fEditable && !isList(object) && !ask(object, GOPROP_ONSCROLLBAR, pointArg(page))) return 0;
   forgetPress();
   CDBSTATUS st = 0;
   const WORD fieldKeys = (keys & MK_SHIFT) ? kFieldShift : 0;
-  CDBSENDVALUE(&st, object, request == TRACKREQ_PRESS ? kMsgMouseDown : kMsgDoubleClick, pointArg(page), fieldKeys);
+  CDBSENDVALUE(&st, object, request == TRACKREQ_PRESS ? GOMSG_MOUSEDOWN : GOMSG_DOUBLECLICK, pointArg(page), fieldKeys);
   if (request == TRACKREQ_PRESS) {
     g_pressed.w = w;
     g_pressed.field = CDBREFVALUE(object);
@@ -80,7 +78,7 @@ BYTE focusRequest(TRACKWINDOW* w, WORD request, DWORD object, POINT page, WORD k
 void pressRelease(TRACKWINDOW* w, DWORD, POINT page) {
   if (g_pressed.w != w || g_pressed.field == CDBREF_NULL) return;
   CDBSTATUS st = 0;
-  CDBSENDVALUE(&st, g_pressed.field, kMsgMouseUp, pointArg(page), 0);
+  CDBSENDVALUE(&st, g_pressed.field, GOMSG_MOUSEUP, pointArg(page), 0);
   forgetPress();
 }
 
@@ -90,13 +88,13 @@ void pressRelease(TRACKWINDOW* w, DWORD, POINT page) {
 void pressMove(TRACKWINDOW* w, DWORD, POINT page, WORD keys) {
   if (g_pressed.w != w || g_pressed.field == CDBREF_NULL) return;
   CDBSTATUS st = 0;
-  CDBSENDVALUE(&st, g_pressed.field, kMsgMouseMove, pointArg(page), (keys & MK_SHIFT) ? kFieldShift : 0);
+  CDBSENDVALUE(&st, g_pressed.field, GOMSG_MOUSEMOVE, pointArg(page), (keys & MK_SHIFT) ? kFieldShift : 0);
 }
 
 void pressTick(TRACKWINDOW* w, DWORD, POINT) {
   if (g_pressed.w != w || g_pressed.field == CDBREF_NULL) return;
   CDBSTATUS st = 0;
-  CDBSENDVALUE(&st, g_pressed.field, kMsgStillDown, 0, 0);
+  CDBSENDVALUE(&st, g_pressed.field, GOMSG_STILLDOWN, 0, 0);
 }
 
 // A press on a field whose text can be edited gives it the keyboard focus.
@@ -140,9 +138,9 @@ void wheelTurned(VIEWERREC* viewer, HWND hwnd, WPARAM wParam, LPARAM lParam) {
   const bool scrolls = field != CDBREF_NULL && (isField(hit.wType) || field != hit.dwObject);
   if (scrolls) {
     // Away from the user shows earlier lines; the field clamps at its end.
-    const long first = static_cast<long>(ask(field, kPropScroll)) - static_cast<long>(notches) * kWheelLines;
+    const long first = static_cast<long>(ask(field, GOPROP_SCROLL)) - static_cast<long>(notches) * kWheelLines;
     st = 0;
-    CDBSETVALUE(&st, field, kPropScroll, static_cast<OBJARG>(std::max(0L, first)), 0);
+    CDBSETVALUE(&st, field, GOPROP_SCROLL, static_cast<OBJARG>(std::max(0L, first)), 0);
   }
   if (field != CDBREF_NULL) CDBDEREFVALUE(field);
   track::release(hit);

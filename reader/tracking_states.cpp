@@ -42,7 +42,7 @@ void highlight(TRACKWINDOW* w, bool on) {
   if (on && !(h.bFlags & HITF_HIGHLIGHT)) return;
   if (svc().setProperty && h.dwObject != CDBREF_NULL) {
     DWORD pressed = (h.bFlags & HITF_HIGHVALUE) ? 0 : 1;
-    svc().setProperty(w, h.dwObject, TRACKPROP_HIGHLIGHT, on ? pressed : 1 - pressed);
+    svc().setProperty(w, h.dwObject, GOPROP_PRESS, on ? pressed : 1 - pressed);
   }
   w->fHighlight = on ? 1 : 0;
 }
@@ -195,7 +195,7 @@ bool startDrag(TRACKWINDOW* w, POINT page) {
     if (!allowed(w, MSG_ALLOWDRAG, h.dwObject) || cancelled() || w->wGeneration != generation) return false;
     if (!sendMouse(w, page, MSG_BEGINDRAG, h) || w->wGeneration != generation) return false;
   } else if (h.bDragMode == DRAGMODE_STORE || h.wType == OBJTYPE_COMBOBOX) {
-    if (svc().sendObject && svc().sendObject(w, h.dwObject, TRACKOBJ_BEGINSTOREDRAG, 0, 0)) return false;
+    if (svc().sendObject && svc().sendObject(w, h.dwObject, GOMSG_BEGINDRAG, 0, 0)) return false;
   } else {
     return false;
   }
@@ -295,7 +295,7 @@ DWORD idle(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       POINT page = clientToPage(w, clientPoint(lParam));
       if (!sendMouse(w, page, m == WM_LBUTTONUP ? MSG_BUTTONUP : MSG_RIGHTBUTTONUP, pageTarget())) return 1;
       if (m == WM_LBUTTONUP && svc().sendObject && pageRef(w) != CDBREF_NULL)
-        svc().sendObject(w, pageRef(w), TRACKOBJ_PAGECLICK, 0, 0);
+        svc().sendObject(w, pageRef(w), GOMSG_MOUSEUP, 0, 0);
       return 1;
     }
     default: return 1;
@@ -344,10 +344,10 @@ DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
         bool still = sameObject(over.dwObject, h.dwObject);
         release(over);
         if (still) {
-          if (svc().setProperty && h.dwObject != CDBREF_NULL) svc().setProperty(w, h.dwObject, TRACKPROP_CLICK, 1);
+          if (svc().setProperty && h.dwObject != CDBREF_NULL) svc().setProperty(w, h.dwObject, GOPROP_TOGGLE, 1);
           sendMouse(w, page, MSG_BUTTONCLICK, h);
           if (w->wGeneration == generation && svc().sendObject && pageRef(w) != CDBREF_NULL)
-            svc().sendObject(w, pageRef(w), TRACKOBJ_PAGECLICK, 0, 0);
+            svc().sendObject(w, pageRef(w), GOMSG_MOUSEUP, 0, 0);
         }
       }
       release(h);

@@ -134,7 +134,7 @@ DWORD GRAPHICMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
     case GOMSG_DESTROY:
       destroy(v);
       return 0;
-    case GOMSG_CANSELECT:
+    case GOMSG_MOUSEDOWN:
       return 1;
     case GOMSG_NOTIFY220:
       // The object's mnemonic (or the focus's click) reaches its script.

@@ -142,7 +142,7 @@ std::string plainText(const std::string& bytes) { return fieldLines(ql::platform
 
 constexpr FileFormat kFormats[] = {
     {kRichTextWord, GOPROP_RICHTEXT, rtfAsIs},
-    {kTextWord, FLDPROP_TEXT, plainText},
+    {kTextWord, GOPROP_TEXT, plainText},
 };
 
 // `import F`: the records of the text file F become pages of this page's

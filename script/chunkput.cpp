@@ -33,13 +33,12 @@ namespace ql::script {
 
 namespace {
 
-constexpr WORD kPropChunk = 0x403D;  // a chunk of a field's text
 
 // The object's whole text; false with the error raised.
 bool objectText(PLCONTEXT* ctx, DWORD ref, std::string* out) {
   const CDBSTATUS st = readObjectText(ctx, ref, out);
   if (st || ctx->err.wClass) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, st, GOPROP_TEXT);
     return false;
   }
   return true;
@@ -50,13 +49,13 @@ bool setWholeText(PLCONTEXT* ctx, DWORD ref, VALUE text) {
   PropertyInfo p;
   std::string why;
   SetterArg arg;
-  if (!propertyById(FLDPROP_TEXT, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, CDBSTATUS_NOT_APPLICABLE, FLDPROP_TEXT);
+  if (!propertyById(GOPROP_TEXT, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, CDBSTATUS_NOT_APPLICABLE, GOPROP_TEXT);
     return false;
   }
   CDBSTATUS st = 0;
-  setObjectProperty(ctx, &st, ref, FLDPROP_TEXT, arg.a, arg.b);
-  if (st && !ctx->err.wClass) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
+  setObjectProperty(ctx, &st, ref, GOPROP_TEXT, arg.a, arg.b);
+  if (st && !ctx->err.wClass) raisePropertyStatus(ctx, st, GOPROP_TEXT);
   return !ctx->err.wClass;
 }
 
@@ -108,13 +107,13 @@ DWORD putObjectText(BuiltinCall& c) {
   TextChange change = textChange(before, after);
   FLDCHUNKARG arg = changeArg(change, before.size(), change.text.data());
   CDBSTATUS st = 0;
-  setObjectProperty(ctx, &st, ref, kPropChunk, reinterpret_cast<OBJARG>(&arg), sizeof arg);
+  setObjectProperty(ctx, &st, ref, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&arg), sizeof arg);
   if (ctx->err.wClass) return 0;
   if (st == CDBSTATUS_NOT_APPLICABLE) {
     setWholeText(ctx, ref, text);
     return 0;
   }
-  if (st) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
+  if (st) raisePropertyStatus(ctx, st, GOPROP_TEXT);
   return 0;
 }
 

@@ -106,7 +106,7 @@ constexpr unsigned kBuiltinGetText = 144;  // the text-property get built-in
 void textDescriptor() {
   Machine& m = M();
   VALUE object = checked(top32());
-  push16(FLDPROP_TEXT);
+  push16(GOPROP_TEXT);
   DWORD r = callBuiltin(kBuiltinGetText, 0);
   checkError();
   VALUE text = r == VALUE_EMPTY ? VALUE_EMPTY : checked(r);

@@ -302,7 +302,7 @@ CDBSTATUS readObjectText(PLCONTEXT* ctx, DWORD ref, std::string* text) {
   text->clear();
   PropertyInfo p;
   std::string why;
-  if (!propertyById(FLDPROP_TEXT, &p, &why)) return CDBSTATUS_NOT_APPLICABLE;
+  if (!propertyById(GOPROP_TEXT, &p, &why)) return CDBSTATUS_NOT_APPLICABLE;
   GetterAnswer answer;
   const CDBSTATUS st = readProperty(ctx, ref, p, &answer);
   if (st) return st;

@@ -2,9 +2,11 @@
 // graphic classes answer or send (0x3000 to 0x31FF, and the small numbers
 // every class shares). Most numbers ask the same of every class that answers
 // them (0x3005 finds an entry in a page list chunk and a page in a book); the
-// comment gives the arguments where a class reads them. The field class
-// (text/fieldclass.h, text/fieldmsgs.h) gives some numbers meanings of its own
-// and names them there.
+// comment gives the arguments where a class reads them. The text classes
+// (text/fieldclass.h) use these names too. Three numbers ask one thing of
+// one receiver and another of another: each has a name per meaning, and the
+// comment says who reads it so (0x3065 book and field, 0x311B field and the
+// others, 0x312E field and the others).
 #pragma once
 
 #include "platform/types.h"
@@ -27,7 +29,7 @@ enum : WORD {
   GOMSG_HITHANDLES = 0x300F,
   GOMSG_MOVE = 0x3010,
   GOMSG_REORDER = 0x3011,     // a reference offset (low) and object offset (high), b kind
-  GOMSG_BINDGDI = 0x3012,     // the object takes its GDI resources
+  GOMSG_BINDGDI = 0x3012,     // the object takes its GDI resources (a flags: 2 take, 4 forget a copy's stale ones)
   GOMSG_RELEASEGDI = 0x3014,  // the object lets its GDI resources go
   GOMSG_HANDLERECTS = 0x3015,
   GOMSG_LAYERNUMBER = 0x3016,  // the layer's number in its book
@@ -40,8 +42,11 @@ enum : WORD {
   GOMSG_APPENDVERTEX = 0x3022,
   GOMSG_BOUNDSCHANGED = 0x3024,
   GOMSG_FOCUS = 0x3025,  // the object gains or loses the focus
-  GOMSG_CANSELECT = 0x3026,
-  GOMSG_NOTIFY212 = 0x3028,
+  GOMSG_MOUSEDOWN = 0x3026,  // a press at the point a (keys b); answers whether it is taken (can be selected)
+  GOMSG_MOUSEMOVE = 0x3027,  // the pointer moves to a while pressed
+  GOMSG_MOUSEUP = 0x3028,    // the release at the point a (a click; the tracking sends it to a clicked page too)
+  GOMSG_CHAR = 0x3029,       // a typed character
+  GOMSG_KEY = 0x302A,        // a key
   GOMSG_GETLAYER = 0x302B,  // the object's place in its layer's order (layer list: a object offset)
   GOMSG_SETLAYER = 0x302C,  // a object offset, b position
   GOMSG_NEWID = 0x302D,     // the next object id of a layer
@@ -52,6 +57,10 @@ enum : WORD {
   GOMSG_MOVEVERTEX = 0x3034,
   GOMSG_VERTEXRECTS = 0x3035,
   GOMSG_HITVERTICES = 0x3036,
+  GOMSG_CUT = 0x303A,  // the clipboard commands of text: cut, copy, clear, paste
+  GOMSG_COPY = 0x303B,
+  GOMSG_CLEAR = 0x303C,
+  GOMSG_PASTE = 0x303D,
   GOMSG_TEXTQUERY = 0x303F,     // fields: a text query that changes nothing shown
   GOMSG_PRINTLAYOUT = 0x3040,   // fields: prepare printing
   GOMSG_PRINTRESTORE = 0x3041,  // fields: end printing
@@ -59,10 +68,13 @@ enum : WORD {
   GOMSG_IDOF = 0x3043,          // a mode (0 position, 2 name), b key
   GOMSG_SNAPSHOT = 0x3045,
   GOMSG_RESTOREORDER = 0x3046,   // a snapshot handle, b client state
+  GOMSG_STILLDOWN = 0x3047,      // a tick while the press lasts
   GOMSG_MOVEPAGE = 0x3048,       // old position, new position
+  GOMSG_DOUBLECLICK = 0x3049,    // a double click at the point a
   GOMSG_OBJECTATPOINT = 0x304A,  // a word, a far record
   GOMSG_SEARCHTEXT = 0x304D,     // fields: a text search step
   GOMSG_DELETEPAGE = 0x304F,     // two words, far deletion record
+  GOMSG_REPLACETEXT = 0x3052,    // fields: a replacing search step
   GOMSG_TEXTMARK1 = 0x3055,      // fields: special marks in text
   GOMSG_TEXTMARK2 = 0x3056,
   GOMSG_TEXTMARK3 = 0x3057,
@@ -73,10 +85,12 @@ enum : WORD {
   GOMSG_RECORDFIELDAT = 0x305F,   // a index from 0
   GOMSG_ENTRYRECORD = 0x3060,     // page list chunk: set flag and position, far 13-byte record
   GOMSG_PERMUTEPAGES = 0x3061,    // count, permutation handle, positions handle
-  GOMSG_INSERTREADPAGE = 0x3065,  // far insertion record, reader
+  GOMSG_INSERTREADPAGE = 0x3065,  // book: far insertion record, reader
+  GOMSG_INSERTMARK = 0x3065,      // fields: a special mark (a: 1-3) at the caret
   GOMSG_VISIT = 0x306A,           // a: the visit procedure; see each class
   GOMSG_MERGEBOOK = 0x306C,       // the other book object, the merge record
   GOMSG_LISTTYPED = 0x306D,       // a wanted type (low) and capacity (high), b LAYERTYPEDENTRY array
+  GOMSG_REMOVECHUNK = 0x306E,     // fields: a start (low) and count (high) of chunks, b their kind
   GOMSG_MEMBERBOUNDS = 0x306F,
   GOMSG_VIEWERICON = 0x3072,    // a new icon handle for a viewer's frame (a book forwards it to its main viewer)
   GOMSG_TOGROUP = 0x3073,       // to a target of new objects: a offset, b id number
@@ -100,6 +114,7 @@ enum : WORD {
   GOMSG_DRAW = 0x30B4,
   GOMSG_RESREPLACE = 0x30B6,
   GOMSG_USERPROPS = 0x30B7,
+  GOMSG_BEGINDRAG = 0x30B8,  // the object starts a drag of its own (drag mode 4, combo boxes)
   GOMSG_POINTTEST = 0x30BA,  // TRUE when a page-unit point (first argument) lies on the object
   GOMSG_INRECT = 0x30BB,
   GOMSG_REORDERBYID = 0x30BC,  // a kind, b id number
@@ -109,12 +124,14 @@ enum : WORD {
   GOMSG_RESSEGDOWN = 0x30D6,
   GOMSG_PASSUP = 0x30D7,
   GOMSG_PASSEDUP = 0x30D8,
-  GOMSG_NOTIFY220 = 0x311B,
+  GOMSG_NOTIFY220 = 0x311B,       // all but fields: the object's mnemonic (notification 80, code 220)
+  GOMSG_INSERTPICTURE = 0x311B,   // fields: a picture (a reference) at a text position (b; negative: the selection)
   GOMSG_RESUSECOUNT = 0x311C,
   GOMSG_NAVIGABLEPAGE = 0x3123,   // position, fallback position, kind
   GOMSG_SETSKIPNAV = 0x3124,      // idnumber, flag
   GOMSG_VIEWERSETTINGS = 0x3127,  // a: the settings block to fill
   GOMSG_VIEWERDEFAULTS = 0x3128,  // the record goes back to its creation defaults
-  GOMSG_BROADCAST = 0x312E,       // a and b passed on
+  GOMSG_BROADCAST = 0x312E,       // all but fields: a and b passed on
+  GOMSG_SCROLLTOLINE = 0x312E,    // fields: the line a shows first
   GOMSG_RESCHANGES = 0x3136,
 };

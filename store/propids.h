@@ -1,7 +1,9 @@
 // Property identifiers: one name for each identifier the classes answer or
 // the shared code sets. Most carry a script word (render/propids.cpp holds the
 // words); the unnamed ones are the classes' own. The same identifier means the
-// same property to every class that has it.
+// same property to every class that has it, but for 0x40CD: a field answers
+// its border style's number, a button or picture its style keywords, and
+// each meaning has its name.
 #pragma once
 
 #include "platform/types.h"
@@ -64,6 +66,9 @@ enum : WORD {
   GOPROP_BOOKID = 0x4038,        // the book's object id
   GOPROP_BUTTONCOUNT = 0x4039,
   GOPROP_SEGMENTCHANGED = 0x403A,  // the changed flag of the layer's segment
+  GOPROP_CHUNKSFIRST = 0x403C,  // the chunk properties of text run from here to GOPROP_CHUNKSLAST; both ends read only
+  GOPROP_TEXTCHUNK = 0x403D,    // one chunk of the text, got or put through a chunk block
+  GOPROP_CHUNKSLAST = 0x4040,
   GOPROP_BOUNDSQUIET = 0x4041,
   GOPROP_VERTEXBLOCK = 0x4042,
   GOPROP_FIELDCOUNT = 0x4044,  // fields and combo boxes
@@ -75,10 +80,12 @@ enum : WORD {
   GOPROP_LEFTINDENT = 0x404A,
   GOPROP_POINTCOUNT = 0x404B,
   GOPROP_PRESS = 0x404C,       // a button is pressed
+  GOPROP_TEXTLENGTH = 0x404D,  // the length of the text
   GOPROP_PARAFORMAT = 0x404E,  // the paragraph format block
   GOPROP_VERTEXCOUNT = 0x4050,
   GOPROP_BOOKTEXT = 0x4051,  // one of the book's three texts, by a selector
   GOPROP_RIGHTINDENT = 0x4052,
+  GOPROP_RANGETEXT = 0x4053,  // a range of the text (start, count) replaced or read through a range block
   GOPROP_TYPE = 0x4055,
   GOPROP_USERPROPVALUE = 0x4057,
   GOPROP_USERPROPSIZE = 0x4058,  // a user property value's size
@@ -87,6 +94,7 @@ enum : WORD {
   GOPROP_USERPROPVALUE2 = 0x4067,
   GOPROP_OBJECTCOUNT = 0x4068,
   GOPROP_RICHTEXT = 0x4069,
+  GOPROP_BORDERSTYLE2 = 0x406A,  // fields: the border style, as borderstyle
   GOPROP_HOTWORDSTYLE = 0x4077,
   GOPROP_EDITABLE = 0x407F,
   GOPROP_HOTWORDCOLOR = 0x4095,
@@ -98,7 +106,8 @@ enum : WORD {
   GOPROP_CHECKEDGRAPHIC = 0x409B,
   GOPROP_CAPTIONPOSITION = 0x409C,
   GOPROP_BUTTONGRAPHICSRECORD = 0x409D,  // button graphics record
-  GOPROP_STYLELIST = 0x40CD,
+  GOPROP_STYLELIST = 0x40CD,     // buttons, pictures: the style keywords, the current one in the high word
+  GOPROP_BORDERNUMBER = 0x40CD,  // fields: the border style's number
   GOPROP_CURRENTPAGE = 0x40D7,
   GOPROP_WINDOWHANDLE = 0x40D8,
   GOPROP_DEFAULTPAGE = 0x40D9,
@@ -116,6 +125,7 @@ enum : WORD {
   GOPROP_MATCOLOR = 0x40E6,
   GOPROP_SIDEWAYS = 0x40EC,  // the text runs sideways
   GOPROP_TRACKSIZE = 0x411D,
+  GOPROP_MAKEHOTWORD = 0x4121,  // set: a hotword of a range of the text
   GOPROP_LINESTYLEBITS = 0x4122,
   GOPROP_ARCPOINTS = 0x4123,
   GOPROP_CLIENTHANDLE = 0x4124,
@@ -130,6 +140,7 @@ enum : WORD {
   GOPROP_DATAOBJECTKEY = 0x4134,  // the book's key of its data object
   GOPROP_ALWAYSONTOP = 0x4135,
   GOPROP_MODAL = 0x4136,  // how a viewer is shown: 2 or 3 while shown modal
+  GOPROP_RANGECOLOR = 0x413A,  // the colour of a range of the text (a range block)
   GOPROP_ALWAYSREADER = 0x413B,
   GOPROP_LINEENDS = 0x413D,
   GOPROP_PERCENTFREESPACE = 0x413E,
@@ -171,6 +182,7 @@ enum : WORD {
   GOPROP_OLELINKSTATE = 0x41D0,
   GOPROP_ACTION = 0x41E1,
   GOPROP_USEWINDOWSCOLORS = 0x41E2,
+  GOPROP_HOTWORDRECT = 0x41E3,  // the rectangle of a hotword of the text
   GOPROP_TEXTOFFSET = 0x41E4,
   GOPROP_AUTOCLOSE = 0x41E5,
   GOPROP_RESOURCEINFO = 0x41EB,

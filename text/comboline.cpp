@@ -33,7 +33,6 @@ namespace {
 using ql::render::GraphicObjectView;
 namespace combo = ql::render::combo;
 
-constexpr WORD kComboText = 0x402E, kComboAlign = 0x402F, kComboFont = 0x4047;
 constexpr WORD kDescSizeAt = 32;
 constexpr WORD kTabSpacing = 720;  // a new field's tab stops
 
@@ -81,14 +80,14 @@ class StandIn {
     }
     store16(field_ + fld::kDefaultStyle, entry);
     const std::string text = combo::comboText(v).value_or(std::string());
-    FLDUNSEENPROP(&st, field_, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text.c_str()),
+    FLDUNSEENPROP(&st, field_, GOPROP_TEXT, reinterpret_cast<OBJARG>(text.c_str()),
                   static_cast<OBJARG>(text.size() + 1), FALSE);
     status_ = st;
   }
   ~StandIn() {
     if (!field_) return;
     CDBSTATUS st = 0;
-    FLDMSGPROC(&st, field_, FLDMSG_DESTROY, 0, 0);
+    FLDMSGPROC(&st, field_, GOMSG_DESTROY, 0, 0);
     OBJUNLOCK(&st, field_);
     OBJFREENEAR(&st, box_, off_);
   }
@@ -105,12 +104,12 @@ class StandIn {
   // The stand-in's text back into the box; with `format`, the font, colour
   // and alignment of its start too (what a rich text brings).
   bool giveBack(CDBSTATUS* st, bool format) {
-    const WORD length = static_cast<WORD>(get(st, FLDPROP_TEXTLENGTH, 0, 0));
+    const WORD length = static_cast<WORD>(get(st, GOPROP_TEXTLENGTH, 0, 0));
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    get(st, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
+    get(st, GOPROP_TEXT, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
     if (*st) return false;
     text.resize(length);
-    COMBOSETPROP(st, box_, kComboText, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1));
+    COMBOSETPROP(st, box_, GOPROP_TEXT, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1));
     if (*st || !format) return *st == 0;
     BYTE d[FONTDESC_SIZE];
     COLORREF colour = GraphicObjectView::of(box_).stroke();
@@ -125,9 +124,9 @@ class StandIn {
     const BYTE align = field_[fld::kAlignment];
     FLDRELEASE();
     toComboSize(d);
-    COMBOSETPROP(st, box_, kComboFont, reinterpret_cast<OBJARG>(d), FONTDESC_SIZE);
+    COMBOSETPROP(st, box_, GOPROP_FONTANDCOLOUR, reinterpret_cast<OBJARG>(d), FONTDESC_SIZE);
     if (!*st) COMBOSETPROP(st, box_, GOPROP_STROKECOLOR, static_cast<OBJARG>(colour), 0);
-    if (!*st) COMBOSETPROP(st, box_, kComboAlign, align, 0);
+    if (!*st) COMBOSETPROP(st, box_, GOPROP_TEXTALIGNMENT, align, 0);
     return *st == 0;
   }
 
@@ -182,31 +181,30 @@ DWORD throughStandIn(CDBSTATUS* st, void* box, WORD id, OBJARG a, OBJARG b, bool
   if (line.status()) return *st = line.status(), 0;
   if (get) return line.get(st, id, a, b);
   if (!line.set(st, id, a, b)) return 0;
-  return line.giveBack(st, id == FLDPROP_RICHTEXT) ? 1 : 0;
+  return line.giveBack(st, id == GOPROP_RICHTEXT) ? 1 : 0;
 }
 
 }  // namespace
 
 DWORD comboLineProperty(CDBSTATUS* st, void* box, WORD id, OBJARG a, OBJARG b, bool get, bool* handled) {
-  constexpr WORD kChunk = 0x403D;
   *handled = true;
   switch (id) {
-    case FLDPROP_BORDERSTYLE: case FLDPROP_RICHTEXT: case kChunk: case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR:
-    case FLDPROP_GRAPHIC: {
+    case GOPROP_BORDERSTYLE: case GOPROP_RICHTEXT: case GOPROP_TEXTCHUNK: case GOPROP_RANGETEXT: case GOPROP_RANGECOLOR:
+    case GOPROP_GRAPHIC: {
       const GraphicObjectView v = GraphicObjectView::of(box);
       if (!combo::comboFields(v) || !combo::comboText(v)) return *st = CDBSTATUS_BAD_HANDLE, 0;
       break;
     }
-    case FLDPROP_MAKEHOTWORD:
+    case GOPROP_MAKEHOTWORD:
       // A get goes where a field's does (no such value); the line keeps no hotwords.
       if (get) return *handled = false, 0;
       return *st = CDBSTATUS_HOTWORDS_FULL, 0;
     default: return *handled = false, 0;
   }
   switch (id) {
-    case FLDPROP_BORDERSTYLE: return borderStyle(st, box, a, b, get);
-    case FLDPROP_RANGECOLOR: return rangeColour(st, box, a, b, get);
-    case FLDPROP_GRAPHIC: return picture(st, a, b, get);
+    case GOPROP_BORDERSTYLE: return borderStyle(st, box, a, b, get);
+    case GOPROP_RANGECOLOR: return rangeColour(st, box, a, b, get);
+    case GOPROP_GRAPHIC: return picture(st, a, b, get);
     default: return throughStandIn(st, box, id, a, b, get);
   }
 }

@@ -313,7 +313,7 @@ DWORD FLDKEYCOMMAND(WORD message, WORD code, WORD, WORD modifiers) {
   e.lastStyle = 0;
   current().bStatus = 0;
   const bool shift = (modifiers & FLDKEY_SHIFT) != 0, ctrl = (modifiers & FLDKEY_CTRL) != 0;
-  if (message == FLDMSG_CHAR) {
+  if (message == GOMSG_CHAR) {
     BYTE ch = static_cast<BYTE>(code);
     if (ch == kSpace && shift && ctrl) ch = kNoBreakSpace;
     FLDKEYCHAR(ch, shift);

@@ -15,7 +15,7 @@
 #include "text/field.h"
 #include "text/fieldmsgs.h"
 
-// The messages (FLDMSG_CHAR: a the character, FLDMSG_KEY: a the virtual-key
+// The messages (GOMSG_CHAR: a the character, GOMSG_KEY: a the virtual-key
 // code; b the modifiers) are in text/fieldmsgs.h.
 
 // Modifiers of the key messages.

@@ -257,7 +257,7 @@ void FLDLISTKEYCOMMAND(WORD message, WORD code, WORD) {
   const WORD n = FLDLINECOUNT();
   const WORD old = e.caretLine;
   WORD line = old;
-  if (message == FLDMSG_CHAR) {
+  if (message == GOMSG_CHAR) {
     const BYTE ch = static_cast<BYTE>(code);
     if (ch == ' ' && flagB(FLB_MULTISELECT)) {
       FLDSELECTLINE(line, !FLDISLINESELECTED(line));

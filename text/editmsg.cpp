@@ -44,10 +44,10 @@ DWORD onFreeUndo(CDBSTATUS*, WORD, OBJARG, OBJARG) {
 DWORD onClipboard(CDBSTATUS* st, WORD message, OBJARG a, OBJARG b) {
   if (!current().fFocus) return 0;
   switch (message) {
-    case FLDMSG_COPY: return FLDCOPY(st, static_cast<HWND>(a));
-    case FLDMSG_CUT: return editable() ? FLDCUT(st, static_cast<HWND>(a)) : 0;
-    case FLDMSG_CLEAR: return editable() ? FLDCLEAR(st) : 0;
-    case FLDMSG_PASTE: return editable() ? FLDPASTE(st, static_cast<HWND>(a), static_cast<UINT>(b)) : 0;
+    case GOMSG_COPY: return FLDCOPY(st, static_cast<HWND>(a));
+    case GOMSG_CUT: return editable() ? FLDCUT(st, static_cast<HWND>(a)) : 0;
+    case GOMSG_CLEAR: return editable() ? FLDCLEAR(st) : 0;
+    case GOMSG_PASTE: return editable() ? FLDPASTE(st, static_cast<HWND>(a), static_cast<UINT>(b)) : 0;
     default: return 0;
   }
 }
@@ -68,10 +68,10 @@ struct Registration {
       FLDMESSAGEHANDLER handler;
     };
     static constexpr Row kRows[] = {
-        {FLDMSG_CHAR, onKey},        {FLDMSG_KEY, onKey},          {FLDMSG_UNDO, onUndo},
-        {FLDMSG_FREEUNDO, onFreeUndo}, {FLDMSG_CUT, onClipboard},  {FLDMSG_COPY, onClipboard},
-        {FLDMSG_CLEAR, onClipboard}, {FLDMSG_PASTE, onClipboard},  {FLDMSG_SEARCH, onSearch},
-        {FLDMSG_REPLACE, onReplace},
+        {GOMSG_CHAR, onKey},        {GOMSG_KEY, onKey},          {GOMSG_TEXTUNDOSTEP, onUndo},
+        {GOMSG_TEXTUNDODISCARD, onFreeUndo}, {GOMSG_CUT, onClipboard},  {GOMSG_COPY, onClipboard},
+        {GOMSG_CLEAR, onClipboard}, {GOMSG_PASTE, onClipboard},  {GOMSG_SEARCHTEXT, onSearch},
+        {GOMSG_REPLACETEXT, onReplace},
     };
     for (const Row& r : kRows) FLDSETMESSAGEHANDLER(r.message, r.handler);
   }

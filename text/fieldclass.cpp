@@ -38,9 +38,8 @@ namespace {
 constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
-constexpr WORD kChunkProp = 0x403D;
 // Numeric properties whose values travel as text as well.
-constexpr WORD kTextNumbers[] = {0x400F /* fontsize */, 0x4024 /* scroll */, 0x402C /* tabspacing */};
+constexpr WORD kTextNumbers[] = {GOPROP_FONTSIZE, GOPROP_SCROLL, GOPROP_TABSPACING};
 constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
 
 POINT pointArg(OBJARG a) {
@@ -122,11 +121,11 @@ struct FlagProp {
   bool layout;
 };
 constexpr FlagProp kFlagProps[] = {
-    {FLDPROP_ACTIVATED, fld::kFlagsA, FLA_ACTIVATED, false, false},
-    {FLDPROP_BASELINES, fld::kFlagsA, FLA_BASELINES, false, false},
-    {FLDPROP_DRAWTEXTDIRECT, fld::kFlagsA, FLA_DRAWDIRECT, false, false},
-    {FLDPROP_ENABLED, fld::kFlagsB, FLB_DISABLED, true, false},
-    {FLDPROP_SIDEWAYS, fld::kFlagsA, FLA_SIDEWAYS, false, true},
+    {GOPROP_ACTIVATED, fld::kFlagsA, FLA_ACTIVATED, false, false},
+    {GOPROP_BASELINES, fld::kFlagsA, FLA_BASELINES, false, false},
+    {GOPROP_DRAWTEXTDIRECT, fld::kFlagsA, FLA_DRAWDIRECT, false, false},
+    {GOPROP_ENABLED, fld::kFlagsB, FLB_DISABLED, true, false},
+    {GOPROP_SIDEWAYS, fld::kFlagsA, FLA_SIDEWAYS, false, true},
 };
 
 const FlagProp* flagProp(WORD id) {
@@ -214,30 +213,30 @@ bool setWholeText(CDBSTATUS* st, const std::string& text) {
 DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
   FLDCURRENT& c = current();
   if (const FlagProp* f = flagProp(id)) {
-    if (id == FLDPROP_ACTIVATED && flagB(FLB_LIST)) return 1;
+    if (id == GOPROP_ACTIVATED && flagB(FLB_LIST)) return 1;
     bool on = (fieldByte(f->at) & f->bit) != 0;
     return (on != f->inverted) ? 1 : 0;
   }
   switch (id) {
-    case FLDPROP_BORDERSTYLE: case FLDPROP_BORDERSTYLE2: case FLDPROP_BORDERNUMBER: return fieldByte(fld::kBorderStyle);
-    case FLDPROP_FIELDTYPE: return fieldTypeOf();
-    case FLDPROP_FONTFACE: {
+    case GOPROP_BORDERSTYLE: case GOPROP_BORDERSTYLE2: case GOPROP_BORDERNUMBER: return fieldByte(fld::kBorderStyle);
+    case GOPROP_FIELDTYPE: return fieldTypeOf();
+    case GOPROP_FONTFACE: {
       BYTE d[FONTDESC_SIZE];
       styleDesc(kDefaultStyleHandle, d);
       const char* face = reinterpret_cast<const char*>(d);
       return putText(st, a, b, face, strnlen(face, 32));
     }
-    case FLDPROP_FONTSIZE: {
+    case GOPROP_FONTSIZE: {
       BYTE d[FONTDESC_SIZE];
       styleDesc(kDefaultStyleHandle, d);
       return static_cast<SHORT>(load16(d + kDescSize)) / kPointTwips;
     }
-    case FLDPROP_FONTSTYLE: {
+    case GOPROP_FONTSTYLE: {
       BYTE d[FONTDESC_SIZE];
       styleDesc(kDefaultStyleHandle, d);
       return d[kDescStyle];
     }
-    case FLDPROP_INDENTS: {
+    case GOPROP_INDENTS: {
       if (!a || b < 6) {
         *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
@@ -248,9 +247,9 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       store16(p + 4, fieldWord(fld::kRightIndent));
       return 6;
     }
-    case FLDPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
-    case FLDPROP_SCROLL: return fieldWord(fld::kFirstLine);
-    case FLDPROP_STYLEDESC: {
+    case GOPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
+    case GOPROP_SCROLL: return fieldWord(fld::kFirstLine);
+    case GOPROP_FONTANDCOLOUR: {
       // The default style's description; with room after it, the text colour.
       if (!a || b < FONTDESC_SIZE) {
         *st = CDBSTATUS_BUFFER_TOO_SMALL;
@@ -265,7 +264,7 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return FONTDESC_SIZE;
     }
-    case FLDPROP_HOTWORDRECT: {
+    case GOPROP_HOTWORDRECT: {
       // In: the hotword's id (4 bytes); out after it: its rectangle (4 words).
       if (!a || b < 12) {
         *st = CDBSTATUS_BUFFER_TOO_SMALL;
@@ -290,14 +289,14 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       const WORD line = FLDLINEOFPOS(from);
       return MAKELONG(line, static_cast<WORD>(from - FLDLINESTART(line)));
     }
-    case FLDPROP_PARAFORMAT:
+    case GOPROP_PARAFORMAT:
       if (!a || b < kParaFormatSize) {
         *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       FLDGETPARAFORMAT(reinterpret_cast<BYTE*>(a));
       return kParaFormatSize;
-    case FLDPROP_TEXTUNDERFLOW: return FLDFIRSTVISIBLEPOS();
+    case GOPROP_TEXTUNDERFLOW: return FLDFIRSTVISIBLEPOS();
     case FLDPROP_SELFORMAT: {
       // The description at the selection's start; the answer tells what
       // differs along the selection (bit 0 face, 1 size, 2 style).
@@ -313,7 +312,7 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       return FLDRANGEFONTINFO(s.start, s.count, reinterpret_cast<BYTE*>(a));
     }
     case FLDPROP_SELCOLOR: return FLDRANGECOLOR(selection().start);
-    case FLDPROP_GRAPHIC: {
+    case GOPROP_GRAPHIC: {
       auto* q = reinterpret_cast<FLDPICTUREARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -348,18 +347,18 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       if (room < n && a) *st = CDBSTATUS_BUFFER_TOO_SMALL;
       return n;
     }
-    case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
+    case GOPROP_RANGETEXT: case GOPROP_RANGECOLOR: {
       const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
         *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
-      if (id == FLDPROP_RANGECOLOR) return FLDRANGECOLOR(q->start);
+      if (id == GOPROP_RANGECOLOR) return FLDRANGECOLOR(q->start);
       const WORD from = std::min(q->start, c.wTextLength);
       const WORD n = static_cast<WORD>(std::min<int>(q->count, c.wTextLength - from));
       return putText(st, reinterpret_cast<OBJARG>(q->text), q->size, textBytes() ? textBytes() + from : "", n);
     }
-    case FLDPROP_ONBAR:
+    case GOPROP_ONSCROLLBAR:
       return flagB(FLB_DISABLED) || (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING &&
                                      FLDSCROLLHITTEST(pointArg(a)) >= 0);
     case FLDPROP_SELHOTWORD: {
@@ -367,28 +366,28 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       if (!hotword) *st = CDBSTATUS_GONE;
       return hotword;
     }
-    case FLDPROP_SELECTEDLINES: {
+    case GOPROP_SELECTEDTEXTLINES: {
       const WORD n = FLDSELECTEDLINES(reinterpret_cast<WORD*>(a), static_cast<WORD>(b / 2));
       if (a && static_cast<OBJARG>(n) * 2 > b) *st = CDBSTATUS_BUFFER_TOO_SMALL;
       return n;
     }
-    case FLDPROP_SINGLELINE: return isSingleLine() ? 1 : 0;
-    case FLDPROP_SPACING: return fieldByte(fld::kSpacing);
-    case FLDPROP_TABSPACING: return fieldWord(fld::kTabSpacing);
-    case FLDPROP_TABTYPE: return (fieldByte(fld::kFlagsB) & FLB_TABTYPE) >> 6;
-    case FLDPROP_TEXT: return putText(st, a, b, textBytes(), c.wTextLength);
-    case FLDPROP_RICHTEXT: {
+    case GOPROP_SINGLELINE: return isSingleLine() ? 1 : 0;
+    case GOPROP_SPACING: return fieldByte(fld::kSpacing);
+    case GOPROP_TABSPACING: return fieldWord(fld::kTabSpacing);
+    case GOPROP_TABTYPE: return (fieldByte(fld::kFlagsB) & FLB_TABTYPE) >> 6;
+    case GOPROP_TEXT: return putText(st, a, b, textBytes(), c.wTextLength);
+    case GOPROP_RICHTEXT: {
       std::string rtf;
       if (!FLDGETRICHTEXT(st, &rtf)) return 0;
       return putText(st, a, b, rtf.data(), rtf.size());
     }
-    case FLDPROP_TEXTALIGNMENT: return fieldByte(fld::kAlignment);
-    case FLDPROP_TEXTOVERFLOW: return FLDTEXTOVERFLOW();
-    case FLDPROP_FIRSTINDENT: return static_cast<SHORT>(fieldWord(fld::kFirstIndent));
-    case FLDPROP_LEFTINDENT: return static_cast<SHORT>(fieldWord(fld::kLeftIndent));
-    case FLDPROP_RIGHTINDENT: return static_cast<SHORT>(fieldWord(fld::kRightIndent));
-    case FLDPROP_TEXTLENGTH: return c.wTextLength;
-    case kChunkProp: {
+    case GOPROP_TEXTALIGNMENT: return fieldByte(fld::kAlignment);
+    case GOPROP_TEXTOVERFLOW: return FLDTEXTOVERFLOW();
+    case GOPROP_FIRSTINDENT: return static_cast<SHORT>(fieldWord(fld::kFirstIndent));
+    case GOPROP_LEFTINDENT: return static_cast<SHORT>(fieldWord(fld::kLeftIndent));
+    case GOPROP_RIGHTINDENT: return static_cast<SHORT>(fieldWord(fld::kRightIndent));
+    case GOPROP_TEXTLENGTH: return c.wTextLength;
+    case GOPROP_TEXTCHUNK: {
       auto* q = reinterpret_cast<FLDCHUNKARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
         *st = CDBSTATUS_BUFFER_TOO_SMALL;
@@ -407,14 +406,14 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
 int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
   FLDCURRENT& c = current();
   if (const FlagProp* f = flagProp(id)) {
-    if (id == FLDPROP_ACTIVATED && flagB(FLB_LIST)) return 0;
+    if (id == GOPROP_ACTIVATED && flagB(FLB_LIST)) return 0;
     const bool on = (numberArg(a, b) != 0) != f->inverted;
     BYTE v = fieldByte(f->at);
     setFieldByte(f->at, static_cast<BYTE>(on ? v | f->bit : v & ~f->bit));
     return f->layout ? 1 : 2;
   }
   switch (id) {
-    case FLDPROP_BORDERSTYLE: case FLDPROP_BORDERSTYLE2: {
+    case GOPROP_BORDERSTYLE: case GOPROP_BORDERSTYLE2: {
       long v = wordValue(kBorderWords, a, b);
       if (v < BORDER_NONE || v > kMaxBorderStyle) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -424,8 +423,8 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       FLDLOADTEXT(c.lpField, c.lpOwner);
       return 1;
     }
-    case FLDPROP_FIELDTYPE: return setFieldType(st, wordValue(kFieldTypeWords, a, b)) ? 1 : -1;
-    case FLDPROP_FONTFACE: {
+    case GOPROP_FIELDTYPE: return setFieldType(st, wordValue(kFieldTypeWords, a, b)) ? 1 : -1;
+    case GOPROP_FONTFACE: {
       const std::string face = textArg(a, b);
       if (face.empty() || face.size() > 31) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -438,7 +437,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
                FLDFILLFACEINFO(d);
              }) ? 1 : -1;
     }
-    case FLDPROP_FONTSIZE: {
+    case GOPROP_FONTSIZE: {
       long pt = numberArg(a, b);
       if (pt <= 0 || pt > 1000) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -446,7 +445,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return setDefaultFont(st, [&](BYTE* d) { store16(d + kDescSize, static_cast<WORD>(pt * kPointTwips)); }) ? 1 : -1;
     }
-    case FLDPROP_FONTSTYLE: {
+    case GOPROP_FONTSTYLE: {
       long bits = numberArg(a, b);
       if (bits < 0 || bits > 0xFF) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -454,7 +453,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return setDefaultFont(st, [&](BYTE* d) { d[kDescStyle] = static_cast<BYTE>(bits); }) ? 1 : -1;
     }
-    case FLDPROP_INDENTS: {
+    case GOPROP_INDENTS: {
       if (!a || b < 6) {
         *st = CDBSTATUS_BAD_VALUE;
         return -1;
@@ -465,12 +464,12 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       setFieldWord(fld::kRightIndent, load16(p + 4));
       return 1;
     }
-    case FLDPROP_SCROLL: {
+    case GOPROP_SCROLL: {
       long v = numberArg(a, b);
       if (v < 0) v = 0;
       return FLDSETSCROLL(static_cast<WORD>(std::min<long>(v, kMaxLines))) ? 0 : -1;
     }
-    case FLDPROP_SELECTEDLINES: {
+    case GOPROP_SELECTEDTEXTLINES: {
       // 1-based line numbers, 16 bits each.
       std::vector<WORD> lines;
       for (OBJARG i = 0; a && i + 1 < b + 1 && i + 2 <= b; i += 2) {
@@ -480,7 +479,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       FLDSELECTLINES(lines.data(), static_cast<WORD>(lines.size()));
       return 0;
     }
-    case FLDPROP_SINGLELINE: {
+    case GOPROP_SINGLELINE: {
       const bool on = numberArg(a, b) != 0;
       setFlagB(FLB_SINGLELINE, on);
       setFlagB(static_cast<BYTE>(FLB_LIST | FLB_MULTISELECT | FLB_NOWRAP), false);
@@ -489,7 +488,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       freeLineTable();
       return 1;
     }
-    case FLDPROP_SPACING: {
+    case GOPROP_SPACING: {
       long v = numberArg(a, b);
       if (v < 0 || v > 2) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -498,7 +497,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       setFieldByte(fld::kSpacing, static_cast<BYTE>(v));
       return 1;
     }
-    case FLDPROP_TABSPACING: {
+    case GOPROP_TABSPACING: {
       long v = numberArg(a, b);
       if (v < 0 || v > 0x7FFF) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -507,7 +506,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       setFieldWord(fld::kTabSpacing, static_cast<WORD>(v ? v : kDefaultTabSpacing));
       return 1;
     }
-    case FLDPROP_TABTYPE: {
+    case GOPROP_TABTYPE: {
       long v = numberArg(a, b);
       if (v < 0 || v > 1) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -516,7 +515,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       setFieldByte(fld::kFlagsB, static_cast<BYTE>((fieldByte(fld::kFlagsB) & ~FLB_TABTYPE) | (v << 6)));
       return 1;
     }
-    case FLDPROP_TEXT: {
+    case GOPROP_TEXT: {
       if (b > kMaxTextLength) {
         *st = CDBSTATUS_FIELD_TOO_LONG;
         return -1;
@@ -525,12 +524,12 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       if (!recordTextStep(st)) return -1;
       return keepStepIf(setWholeText(st, text)) ? 1 : -1;
     }
-    case FLDPROP_RICHTEXT: {
+    case GOPROP_RICHTEXT: {
       const std::string rtf = textArg(a, b);
       if (!recordTextStep(st)) return -1;
       return keepStepIf(FLDSETRICHTEXT(st, rtf.data(), static_cast<DWORD>(rtf.size()))) ? 1 : -1;
     }
-    case FLDPROP_STYLEDESC: {
+    case GOPROP_FONTANDCOLOUR: {
       // The whole text's font: the default style's description (a colour
       // after it is the text colour as drawn, and is not set).
       if (!a || b < FONTDESC_SIZE) {
@@ -545,7 +544,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return setDefaultFont(st, [&](BYTE* d) { std::memcpy(d, desc, FONTDESC_SIZE); }) ? 1 : -1;
     }
-    case FLDPROP_TEXTALIGNMENT: {
+    case GOPROP_TEXTALIGNMENT: {
       long v = numberArg(a, b);
       if (v < 0 || v > 3 || (v != 0 && flagB(FLB_NOWRAP))) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -554,24 +553,24 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       setFieldByte(fld::kAlignment, static_cast<BYTE>(v));
       return 1;
     }
-    case FLDPROP_FIRSTINDENT: case FLDPROP_LEFTINDENT: case FLDPROP_RIGHTINDENT: {
+    case GOPROP_FIRSTINDENT: case GOPROP_LEFTINDENT: case GOPROP_RIGHTINDENT: {
       long v = numberArg(a, b);
       if (v < -0x8000 || v > 0x7FFF) {
         *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
-      const WORD at = id == FLDPROP_FIRSTINDENT ? fld::kFirstIndent : id == FLDPROP_LEFTINDENT ? fld::kLeftIndent
+      const WORD at = id == GOPROP_FIRSTINDENT ? fld::kFirstIndent : id == GOPROP_LEFTINDENT ? fld::kLeftIndent
                                                                                              : fld::kRightIndent;
       setFieldWord(at, static_cast<WORD>(v));
       return 1;
     }
-    case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
+    case GOPROP_RANGETEXT: case GOPROP_RANGECOLOR: {
       const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
         *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
-      if (id == FLDPROP_RANGECOLOR) {
+      if (id == GOPROP_RANGECOLOR) {
         if (!FLDSETRANGECOLOR(q->start, q->count, q->colour, q->on)) {
           *st = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
           return -1;
@@ -592,7 +591,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       FLDSETSELECTION(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)));
       return 0;
     }
-    case FLDPROP_PARAFORMAT:
+    case GOPROP_PARAFORMAT:
       if (!a || b < kParaFormatSize) {
         *st = CDBSTATUS_BAD_VALUE;
         return -1;
@@ -602,7 +601,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         return -1;
       }
       return 1;
-    case FLDPROP_TEXTUNDERFLOW: {
+    case GOPROP_TEXTUNDERFLOW: {
       // Scrolls so that the line holding the position comes first.
       const long v = numberArg(a, b);
       if (v < 0) {
@@ -653,14 +652,14 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return 0;
     }
-    case FLDPROP_MAKEHOTWORD: {
+    case GOPROP_MAKEHOTWORD: {
       if (!FLDMAKEHOTWORD(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)))) {
         *st = c.bStatus;
         return -1;
       }
       return 0;
     }
-    case FLDPROP_GRAPHIC: {
+    case GOPROP_GRAPHIC: {
       const auto* q = reinterpret_cast<const FLDPICTUREARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -668,7 +667,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return TEXTPICSETAT(st, q->position, q->reference) ? 0 : -1;
     }
-    case kChunkProp: {
+    case GOPROP_TEXTCHUNK: {
       const auto* q = reinterpret_cast<const FLDCHUNKARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -691,7 +690,8 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
 // text, Windows colours, pictures). Edits of parts of the text lay out only
 // what they change, so they need the lines as they stand.
 BOOL FLDSELECTFORPROP(CDBSTATUS* st, void* object, WORD id) {
-  static constexpr WORD kNoLayout[] = {FLDPROP_TEXT, 0x403C, 0x4040, FLDPROP_TEXTLENGTH, FLDPROP_RICHTEXT, FLDPROP_WINCOLORS, 0x41FA};
+  static constexpr WORD kNoLayout[] = {GOPROP_TEXT,     GOPROP_CHUNKSFIRST,      GOPROP_CHUNKSLAST, GOPROP_TEXTLENGTH,
+                                       GOPROP_RICHTEXT, GOPROP_USEWINDOWSCOLORS, GOPROP_GRAPHIC};
   const bool layout = std::find(std::begin(kNoLayout), std::end(kNoLayout), id) == std::end(kNoLayout);
   return FLDSELECT(st, object, layout ? TRUE : FALSE);
 }
@@ -798,17 +798,17 @@ DWORD FLDMOUSEMESSAGE(WORD message, POINT pt, WORD keys) {
   constexpr WORD kShift = 0x10;
   EditState& e = editState();
   switch (message) {
-    case FLDMSG_MOUSEDOWN:
+    case GOMSG_MOUSEDOWN:
       if (flagB(FLB_DISABLED)) return 0;
       FLDCLICK(pt, (keys & kShift) != 0);
       if (flagB(FLB_LIST) && !e.scrollPressed) FLDLISTCLICK(e.caretLine, TRUE);
       return 1;
-    case FLDMSG_MOUSEMOVE:
+    case GOMSG_MOUSEMOVE:
       FLDDRAG(pt);
       if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT) && e.tracking) FLDLISTCLICK(e.caretLine, FALSE);
       return 1;
-    case FLDMSG_MOUSEUP: FLDRELEASECLICK(pt); return 1;
-    case FLDMSG_DOUBLECLICK:
+    case GOMSG_MOUSEUP: FLDRELEASECLICK(pt); return 1;
+    case GOMSG_DOUBLECLICK:
       if (flagB(FLB_DISABLED)) return 0;
       FLDDOUBLECLICK(pt);
       return 1;
@@ -869,19 +869,19 @@ extern "C" {
 DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
   switch (number) {
-    case FLDMSG_DESTROY:
+    case GOMSG_DESTROY:
       if (focusField() == object) setFocusField(nullptr);
       FLDPRINTFORGET(object);
       FLDDESTROY(object);
       return GRAPHICMSGPROC(st, object, number, a, b);
-    case FLDMSG_PRINTTEXT:
+    case GOMSG_PRINTTEXT:
       return static_cast<DWORD>(FLDDRAWTEXT(st, object, reinterpret_cast<FLDDRAWREQUEST*>(a)));
-    case FLDMSG_PRINTPREPARE:
+    case GOMSG_PRINTLAYOUT:
       // The text laid out for the printer until message 0x3041; the laid-out height.
       return static_cast<DWORD>(FLDPRINTLAYOUT(st, object, reinterpret_cast<const FLDDRAWREQUEST*>(a)));
-    case FLDMSG_PRINTEND: FLDPRINTRESTORE(object); return 1;
-    case FLDMSG_COPYPROPS: FLDCOPYPROPS(object, a); return 0;
-    case FLDMSG_DUPLICATEFIXUP: FLDDUPLICATEFIXUP(object); return 0;
+    case GOMSG_PRINTRESTORE: FLDPRINTRESTORE(object); return 1;
+    case GOMSG_BINDGDI: FLDCOPYPROPS(object, a); return 0;
+    case GOMSG_RELEASEGDI: FLDDUPLICATEFIXUP(object); return 0;
     default: break;
   }
   if (!FLDSELECT(st, object, TRUE)) return 0;
@@ -889,13 +889,13 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   DWORD result = 0;
   bool relayout = false;
   switch (number) {
-    case FLDMSG_INIT: FLDINIT(); relayout = true; break;
-    case FLDMSG_MOVE: case FLDMSG_SETBOUNDS: {
+    case GOMSG_INIT: FLDINIT(); relayout = true; break;
+    case GOMSG_MOVE: case GOMSG_SETBOUNDS: {
       const std::optional<RECT> old = ql::render::GraphicObjectView(c.lpField, c.wRoom, c.wType).bounds();
       FLDRELEASE();
       result = GRAPHICMSGPROC(st, object, number, a, b);
       if (*st || !FLDSELECT(st, object, FALSE)) return result;
-      if (number == FLDMSG_SETBOUNDS) {
+      if (number == GOMSG_SETBOUNDS) {
         markLayoutPending();
         if (!FLDLAYOUTLINES(0, 0, 0) && old) {
           // The new bounds cannot be laid out: the old ones come back.
@@ -913,22 +913,22 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       FLDRELEASE();
       return result;
     }
-    case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
+    case GOMSG_MOUSEDOWN: case GOMSG_MOUSEMOVE: case GOMSG_MOUSEUP: case GOMSG_DOUBLECLICK:
       result = FLDMOUSEMESSAGE(number, pointArg(a), static_cast<WORD>(b));
       break;
-    case FLDMSG_STILLDOWN: result = FLDMOUSESTILLDOWN(); break;
-    case FLDMSG_FOCUS: {
+    case GOMSG_STILLDOWN: result = FLDMOUSESTILLDOWN(); break;
+    case GOMSG_FOCUS: {
       // A focused list refreshed: its caret line follows its marked line.
       const WORD mode = LOWORD(static_cast<DWORD>(a));
       result = mode == FOCUSMODE_REFRESH && flagB(FLB_LIST) ? FLDLISTFOCUS() : FLDFOCUSCHANGE(mode);
       break;
     }
-    case FLDMSG_ENUMHOTWORDS: FLDENUMHOTWORDS(a, b); break;
-    case FLDMSG_REMOVECHUNK:
+    case GOMSG_VISIT: FLDENUMHOTWORDS(a, b); break;
+    case GOMSG_REMOVECHUNK:
       if (!FLDCHUNKREMOVE(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b)))
         *st = c.bStatus;
       break;
-    case FLDMSG_DRAW: {
+    case GOMSG_DRAW: {
       const auto* rec = reinterpret_cast<const IMDRAWREC*>(a);
       HDC dc = rec && rec->dcstate ? rec->dcstate->hdc : static_cast<HDC>(b);
       // The level drawing asks for the whole field when its damage touched it.
@@ -945,7 +945,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       FLDRELEASE();
       return 0;
     }
-    case FLDMSG_SCROLL:
+    case GOMSG_SCROLLTOLINE:
       if (!FLDSCROLLCOMMAND(static_cast<WORD>(a))) *st = c.bStatus;
       break;
     default: {
@@ -954,10 +954,10 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
         FLDRELEASE();
         return GRAPHICMSGPROC(st, object, number, a, b);
       }
-      const bool clipboard = number >= FLDMSG_CUT && number <= FLDMSG_PASTE;
+      const bool clipboard = number >= GOMSG_CUT && number <= GOMSG_PASTE;
       if (clipboard && flagB(FLB_LIST)) break;  // a list's lines are not cut or pasted
       // A search step leaves the layout flags as they were.
-      const bool search = number == FLDMSG_SEARCH || number == FLDMSG_REPLACE;
+      const bool search = number == GOMSG_SEARCHTEXT || number == GOMSG_REPLACETEXT;
       const BYTE layoutBits = static_cast<BYTE>(fieldByte(fld::kFlagsA) & (FLA_LAYOUTPENDING | FLA_LAIDOUT));
       result = handler(st, number, a, b);
       if (search && c.lpField)
@@ -989,13 +989,13 @@ DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
   logOldValue(object, number);
-  if (number == FLDPROP_VISIBLE) {
+  if (number == GOPROP_VISIBLE) {
     DWORD r = GRAPHICSETPROP(st, object, number, a, b);
     auto* rec = static_cast<uint8_t*>(object);
     if (!*st) rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
     return r;
   }
-  if (number == FLDPROP_BOUNDS || number == FLDPROP_SIZE || number == FLDPROP_BOUNDSQUIET || number == FLDPROP_POSITION) {
+  if (number == GOPROP_BOUNDS || number == GOPROP_SIZE || number == GOPROP_BOUNDSQUIET || number == GOPROP_POSITION) {
     // The common class sets them; the text is laid out again in the new room.
     DWORD r = GRAPHICSETPROP(st, object, number, a, b);
     if (*st || !FLDSELECT(st, object, FALSE)) return r;
@@ -1016,15 +1016,15 @@ DWORD RECFLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   if (!inRecordFieldBackground(object)) return FLDMSGPROC(st, object, number, a, b);
   *st = 0;
   switch (number) {
-    case FLDMSG_DESTROY: case FLDMSG_INIT: case FLDMSG_COPYPROPS: case FLDMSG_DUPLICATEFIXUP: case FLDMSG_FOCUS:
-    case FLDMSG_DRAW:
+    case GOMSG_DESTROY: case GOMSG_INIT: case GOMSG_BINDGDI: case GOMSG_RELEASEGDI: case GOMSG_FOCUS:
+    case GOMSG_DRAW:
       return FLDMSGPROC(st, object, number, a, b);
-    case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
-    case FLDMSG_ENUMHOTWORDS: case FLDMSG_REMOVECHUNK: case FLDMSG_SCROLL: case FLDMSG_STILLDOWN:
-    case FLDMSG_PRINTPREPARE: case FLDMSG_PRINTEND: case FLDMSG_PRINTTEXT:
+    case GOMSG_MOUSEDOWN: case GOMSG_MOUSEMOVE: case GOMSG_MOUSEUP: case GOMSG_DOUBLECLICK:
+    case GOMSG_VISIT: case GOMSG_REMOVECHUNK: case GOMSG_SCROLLTOLINE: case GOMSG_STILLDOWN:
+    case GOMSG_PRINTLAYOUT: case GOMSG_PRINTRESTORE: case GOMSG_PRINTTEXT:
       return 0;
     default:
-      if (isEditingMessage(number) && number != FLDMSG_INSERTPICTURE) return 0;  // no text to edit here
+      if (isEditingMessage(number) && number != GOMSG_INSERTPICTURE) return 0;  // no text to edit here
       return GRAPHICMSGPROC(st, object, number, a, b);
   }
 }
@@ -1033,9 +1033,9 @@ DWORD RECFLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   if (!inRecordFieldBackground(object)) return FLDGETPROP(st, object, number, a, b);
   *st = 0;
   switch (number) {
-    case FLDPROP_SCROLL: case FLDPROP_TEXTLENGTH: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
+    case GOPROP_SCROLL: case GOPROP_TEXTLENGTH: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
     case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR: return 0;
-    case FLDPROP_TEXT: case kChunkProp: case FLDPROP_RANGETEXT: return putText(st, a, b, "", 0);
+    case GOPROP_TEXT: case GOPROP_TEXTCHUNK: case GOPROP_RANGETEXT: return putText(st, a, b, "", 0);
     default: return FLDGETPROP(st, object, number, a, b);
   }
 }
@@ -1044,8 +1044,8 @@ DWORD RECFLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   if (!inRecordFieldBackground(object)) return FLDSETPROP(st, object, number, a, b);
   *st = 0;
   switch (number) {
-    case FLDPROP_SCROLL: case FLDPROP_TEXT: case kChunkProp: case FLDPROP_BORDERNUMBER: case FLDPROP_MAKEHOTWORD:
-    case FLDPROP_SELECTEDLINES: case FLDPROP_RANGETEXT: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
+    case GOPROP_SCROLL: case GOPROP_TEXT: case GOPROP_TEXTCHUNK: case GOPROP_BORDERNUMBER: case GOPROP_MAKEHOTWORD:
+    case GOPROP_SELECTEDTEXTLINES: case GOPROP_RANGETEXT: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
     case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR:
       return 0;
     default: return FLDSETPROP(st, object, number, a, b);
@@ -1085,7 +1085,7 @@ BOOL FLDSETTEXTOF(CDBSTATUS* st, void* object, const char* text, WORD length) {
   // A book being made is no edit to undo.
   const bool suspended = undoSuspended();
   setUndoSuspended(true);
-  const BOOL done = FLDSETPROP(st, object, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), length) == 0 && *st == 0;
+  const BOOL done = FLDSETPROP(st, object, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), length) == 0 && *st == 0;
   setUndoSuspended(suspended);
   return done;
 }

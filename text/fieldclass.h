@@ -10,83 +10,21 @@
 #pragma once
 
 #include "store/dispatch.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "text/hotwords.h"
 
-// Messages of the text classes.
+// The messages and property identifiers of the text classes are the
+// store's (store/msgids.h, store/propids.h); the field's own identifiers,
+// the selection's, lie past that range and are named here.
 enum : WORD {
-  FLDMSG_DESTROY = 10,
-  FLDMSG_INIT = 0x3004,
-  FLDMSG_MOVE = 0x3010,
-  FLDMSG_COPYPROPS = 0x3012,
-  FLDMSG_DUPLICATEFIXUP = 0x3014,
-  FLDMSG_SETBOUNDS = 0x3020,
-  FLDMSG_FOCUS = 0x3025,
-  FLDMSG_MOUSEDOWN = 0x3026,
-  FLDMSG_MOUSEMOVE = 0x3027,
-  FLDMSG_MOUSEUP = 0x3028,
-  FLDMSG_DOUBLECLICK = 0x3049,
-  FLDMSG_PRINTPREPARE = 0x3040,
-  FLDMSG_PRINTEND = 0x3041,
-  FLDMSG_PRINTTEXT = 0x3042,
-  FLDMSG_STILLDOWN = 0x3047,
-  FLDMSG_ENUMHOTWORDS = 0x306A,
-  FLDMSG_REMOVECHUNK = 0x306E,
-  FLDMSG_DRAW = 0x30B4,
-  FLDMSG_SCROLL = 0x312E,
-};
-
-// Property identifiers of the text classes.
-enum : WORD {
-  FLDPROP_ACTIVATED = 0x4000,
-  FLDPROP_BASELINES = 0x4002,
-  FLDPROP_BORDERSTYLE = 0x4003,
-  FLDPROP_BOUNDS = 0x4004,
-  FLDPROP_DRAWTEXTDIRECT = 0x400A,
-  FLDPROP_FIELDTYPE = 0x400C,
-  FLDPROP_FONTFACE = 0x400E,
-  FLDPROP_FONTSIZE = 0x400F,
-  FLDPROP_FONTSTYLE = 0x4010,
-  FLDPROP_INDENTS = 0x4017,
-  FLDPROP_OBJECTS = 0x401D,
-  FLDPROP_POSITION = 0x4022,
-  FLDPROP_SCROLL = 0x4024,
-  FLDPROP_SELECTEDLINES = 0x4025,
-  FLDPROP_SINGLELINE = 0x4026,
-  FLDPROP_SIZE = 0x4027,
-  FLDPROP_SPACING = 0x4028,
-  FLDPROP_TABSPACING = 0x402C,
-  FLDPROP_TABTYPE = 0x402D,
-  FLDPROP_TEXT = 0x402E,
-  FLDPROP_TEXTALIGNMENT = 0x402F,
-  FLDPROP_TEXTOVERFLOW = 0x4030,
-  FLDPROP_VISIBLE = 0x4035,
-  FLDPROP_BOUNDSQUIET = 0x4041,
-  FLDPROP_FIRSTINDENT = 0x4045,
-  FLDPROP_LEFTINDENT = 0x404A,
-  FLDPROP_STYLEDESC = 0x4047,
-  FLDPROP_ONBAR = 0x4049,
-  FLDPROP_TEXTLENGTH = 0x404D,
-  FLDPROP_RIGHTINDENT = 0x4052,
-  FLDPROP_RICHTEXT = 0x4069,   // the text as an RTF document (text/rtf.h)
-  FLDPROP_BORDERSTYLE2 = 0x406A,
-  FLDPROP_ENABLED = 0x4096,
-  FLDPROP_BORDERNUMBER = 0x40CD,
-  FLDPROP_SIDEWAYS = 0x40EC,
-  FLDPROP_MAKEHOTWORD = 0x4121,
-  FLDPROP_RANGETEXT = 0x4053,
-  FLDPROP_RANGECOLOR = 0x413A,
-  FLDPROP_WINCOLORS = 0x41E2,
-  FLDPROP_HOTWORDRECT = 0x41E3,
-  FLDPROP_GRAPHIC = 0x41FA,    // a picture in the text: an FLDPICTUREARG block (text/textpic.h)
   FLDPROP_SELHOTWORD = 0x5001,
-  FLDPROP_SELECTION = 0x5002,  // anchor in the low word, caret in the high
-  FLDPROP_SELSTART = 0x5006,   // line of the selection's start (low), offset in it (high)
-  FLDPROP_PARAFORMAT = 0x404E, // the paragraph format block (text/paraformat.h)
-  FLDPROP_TEXTUNDERFLOW = 0x41F8,  // characters above the first visible line
-  FLDPROP_SELFORMAT = 0x5003,  // the selection's 37-byte description; set: its font
-  FLDPROP_SELBOUNDS = 0x5004,  // the selection's rectangle (4 words) and kind (a word)
+  FLDPROP_SELECTION = 0x5002,    // anchor in the low word, caret in the high
+  FLDPROP_SELFORMAT = 0x5003,    // the selection's 37-byte description; set: its font
+  FLDPROP_SELBOUNDS = 0x5004,    // the selection's rectangle (4 words) and kind (a word)
   FLDPROP_SELHOTWORDS = 0x5005,  // the ids of the hotwords the selection overlaps (32 bits each)
-  FLDPROP_SELCOLOR = 0x5008,   // the colour at the selection's start; set: the selection's colour
+  FLDPROP_SELSTART = 0x5006,     // line of the selection's start (low), offset in it (high)
+  FLDPROP_SELCOLOR = 0x5008,     // the colour at the selection's start; set: the selection's colour
 };
 
 // Field types (the words of the fieldtype property).

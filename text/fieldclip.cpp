@@ -262,7 +262,7 @@ BOOL FLDCUT(CDBSTATUS* st, HWND owner) {
 
 BOOL FLDCLEAR(CDBSTATUS* st) {
   if (selectionEmpty()) {
-    FLDKEYCOMMAND(0x302A, 46, 0, 0);  // as the Delete key
+    FLDKEYCOMMAND(GOMSG_KEY, 46, 0, 0);  // as the Delete key
     return TRUE;
   }
   if (!FLDRECORDUNDO(UNDO_CLEAR)) return FALSE;

@@ -13,11 +13,12 @@ struct Row {
   FLDMESSAGEHANDLER handler;
 };
 Row g_rows[] = {
-    {FLDMSG_CHAR, nullptr},   {FLDMSG_KEY, nullptr},     {FLDMSG_CUT, nullptr},      {FLDMSG_COPY, nullptr},
-    {FLDMSG_CLEAR, nullptr},  {FLDMSG_PASTE, nullptr},   {FLDMSG_SEARCH, nullptr},   {FLDMSG_REPLACE, nullptr},
-    {0x3055, nullptr},        {0x3056, nullptr},         {0x3057, nullptr},          {FLDMSG_MARKLAST, nullptr},
-    {FLDMSG_FREEUNDO, nullptr}, {FLDMSG_UNDO, nullptr},  {FLDMSG_INSERTPICTURE, nullptr},
-    {FLDMSG_INSERTMARK, nullptr},
+    {GOMSG_CHAR, nullptr},       {GOMSG_KEY, nullptr},        {GOMSG_CUT, nullptr},
+    {GOMSG_COPY, nullptr},       {GOMSG_CLEAR, nullptr},      {GOMSG_PASTE, nullptr},
+    {GOMSG_SEARCHTEXT, nullptr}, {GOMSG_REPLACETEXT, nullptr}, {GOMSG_TEXTMARK1, nullptr},
+    {GOMSG_TEXTMARK2, nullptr},  {GOMSG_TEXTMARK3, nullptr},  {GOMSG_TEXTMARK4, nullptr},
+    {GOMSG_TEXTUNDODISCARD, nullptr}, {GOMSG_TEXTUNDOSTEP, nullptr}, {GOMSG_INSERTPICTURE, nullptr},
+    {GOMSG_INSERTMARK, nullptr},
 };
 
 Row* rowOf(WORD message) {

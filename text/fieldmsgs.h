@@ -14,23 +14,7 @@
 #pragma once
 
 #include "store/dispatch.h"
-
-enum : WORD {
-  FLDMSG_CHAR = 0x3029,
-  FLDMSG_KEY = 0x302A,
-  FLDMSG_CUT = 0x303A,
-  FLDMSG_COPY = 0x303B,
-  FLDMSG_CLEAR = 0x303C,
-  FLDMSG_PASTE = 0x303D,
-  FLDMSG_SEARCH = 0x304D,
-  FLDMSG_REPLACE = 0x3052,
-  FLDMSG_MARKFIRST = 0x3055,
-  FLDMSG_MARKLAST = 0x3058,
-  FLDMSG_FREEUNDO = 0x3059,
-  FLDMSG_UNDO = 0x305A,
-  FLDMSG_INSERTPICTURE = 0x311B,
-  FLDMSG_INSERTMARK = 0x3065,  // a special mark (a: 1-3) at the caret
-};
+#include "store/msgids.h"
 
 extern "C" {
 // A routine of an editing message, called on the current field; its answer

@@ -16,7 +16,7 @@ DWORD onInsertMark(CDBSTATUS* st, WORD, OBJARG a, OBJARG) {
 }
 
 struct Registration {
-  Registration() { FLDSETMESSAGEHANDLER(FLDMSG_INSERTMARK, onInsertMark); }
+  Registration() { FLDSETMESSAGEHANDLER(GOMSG_INSERTMARK, onInsertMark); }
 } g_registration;
 
 }  // namespace

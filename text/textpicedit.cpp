@@ -111,7 +111,7 @@ DWORD onInsertPicture(CDBSTATUS* st, WORD, OBJARG a, OBJARG b) {
 }
 
 struct Registration {
-  Registration() { FLDSETMESSAGEHANDLER(FLDMSG_INSERTPICTURE, onInsertPicture); }
+  Registration() { FLDSETMESSAGEHANDLER(GOMSG_INSERTPICTURE, onInsertPicture); }
 } g_registration;
 
 }  // namespace

@@ -85,7 +85,7 @@ void FieldRepaint::checkAWordPutRepaintsOnlyItsLine(const std::function<void(BYT
   ReaderTest::pump();
 
   char text[64] = {};
-  FLDGETPROP(&st, field, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
+  FLDGETPROP(&st, field, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
   EXPECT_STREQ(text, "One Hello three\r\nFour five six\r\nSeven eight nine");
   EXPECT_NE(band(left, right, PYTTOCYT(first.top), line1Bottom), firstBefore) << "the new word is not shown";
   EXPECT_EQ(band(left, right, line1Bottom, fieldBottom), restBefore);
@@ -104,7 +104,7 @@ TEST_F(FieldRepaint, AWordPutIntoAFieldRepaintsOnlyItsLine) {
     CDBSTATUS st = 0;
     char hello[] = "Hello";
     FLDCHUNKARG put{CHUNK_WORD, 2, 2, hello, 5, FLDPUT_INTO};
-    FLDSETPROP(&st, field, 0x403D, reinterpret_cast<OBJARG>(&put), sizeof put);
+    FLDSETPROP(&st, field, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&put), sizeof put);
     ASSERT_EQ(st, 0);
   });
 }

@@ -65,14 +65,14 @@ TEST_F(HeadFootTest, TheHeaderPrintsInItsAlignmentAndSize) {
     bool right;  // the ink ends near the right edge (else starts near the left)
   };
   for (const Case& c : {Case{"left", 0, false}, Case{"right", 1, true}}) {
-    setHeaderProp(FLDPROP_TEXTALIGNMENT, c.alignment);
+    setHeaderProp(GOPROP_TEXTALIGNMENT, c.alignment);
     std::vector<uint8_t> img = sheet(w, h);
     ASSERT_FALSE(img.empty()) << c.what;
     if (c.right) EXPECT_GT(rightmostInk(img, w, 0, kBand), w - w / 10) << c.what;
     else EXPECT_LT(leftmostInk(img, w, 0, kBand), w / 10) << c.what;
   }
   // A larger type makes the band taller: the page moves further down.
-  setHeaderProp(FLDPROP_FONTSIZE, 36);
+  setHeaderProp(GOPROP_FONTSIZE, 36);
   std::vector<uint8_t> large = sheet(w, h);
   EXPECT_GT(squareTop(large, w, h), plainTop + 50);
   EXPECT_EQ(countLog("messagebox"), 0);
@@ -162,7 +162,7 @@ TEST_F(HeadFootTest, TheMainViewersFieldTakesTypingAgainAfterTheEditor) {
   CDBSENDFOCUS(&st, client, kFocusChar, 'Z', 0);
   EXPECT_EQ(st, 0);
   char text[64] = {};
-  CDBGETFOCUSPROP(&st, client, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
+  CDBGETFOCUSPROP(&st, client, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
   EXPECT_NE(std::string(text).find('Z'), std::string::npos) << text;
 }
 

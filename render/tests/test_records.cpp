@@ -291,7 +291,7 @@ TEST_F(RenderTest, PropertiesReachTheClassOfTheRecordsType) {
       {rect, OBJMODE_GET, 0x4173, 0, 127},
       {rect, OBJMODE_GET, 0x4174, 0, 127},
       {rect, OBJMODE_GET, GOPROP_CAPTION, 0, 127},  // a button's caption
-      {rect, OBJMODE_MESSAGE, GOMSG_CANSELECT, 1, 0},
+      {rect, OBJMODE_MESSAGE, GOMSG_MOUSEDOWN, 1, 0},
       {rect, OBJMODE_MESSAGE, 0x31FE, 0, 0},  // a message nobody knows
       {line, OBJMODE_GET, GOPROP_LINESTYLEBITS, 45, 0},
       {line, OBJMODE_GET, GOPROP_PATTERN, 0, 127},  // a line has no fill

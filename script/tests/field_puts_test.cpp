@@ -40,13 +40,13 @@ class FieldPuts : public sendtest::Sends {
   DWORD make(WORD type, RECT bounds, const char* name) { return sendtest::makeGraphic(page(), type, bounds, name, &made_); }
   void setFieldText(const std::string& t) {
     CDBSTATUS st = 0;
-    CDBSETVALUE(&st, field_, FLDPROP_TEXT, reinterpret_cast<OBJARG>(t.c_str()), static_cast<OBJARG>(t.size()));
+    CDBSETVALUE(&st, field_, GOPROP_TEXT, reinterpret_cast<OBJARG>(t.c_str()), static_cast<OBJARG>(t.size()));
     ASSERT_EQ(st, 0);
   }
   std::string fieldText() {
     std::vector<char> buf(40000);
     CDBSTATUS st = 0;
-    CDBGETVALUE(&st, field_, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf.data()), static_cast<OBJARG>(buf.size()));
+    CDBGETVALUE(&st, field_, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf.data()), static_cast<OBJARG>(buf.size()));
     EXPECT_EQ(st, 0);
     return buf.data();
   }

@@ -48,9 +48,9 @@ class EditTest : public FieldTest {
     FLDMSGPROC(&st, f_, message, a, b);
     status_ = st;
   }
-  void key(WORD vk, WORD modifiers = 0) { send(FLDMSG_KEY, vk, modifiers); }
+  void key(WORD vk, WORD modifiers = 0) { send(GOMSG_KEY, vk, modifiers); }
   void type(const std::string& s, WORD modifiers = 0) {
-    for (unsigned char ch : s) send(FLDMSG_CHAR, ch, modifiers);
+    for (unsigned char ch : s) send(GOMSG_CHAR, ch, modifiers);
   }
   void select(WORD anchor, WORD caret) {
     within([&] { FLDSETSELECTION(anchor, caret); });

@@ -22,12 +22,12 @@ class ClassTest : public FieldTest {
   std::string text(uint8_t* rec) {
     std::vector<char> buf(40000);
     CDBSTATUS st = 0;
-    DWORD n = get(rec, FLDPROP_TEXT, &st, reinterpret_cast<OBJARG>(buf.data()), static_cast<OBJARG>(buf.size()));
+    DWORD n = get(rec, GOPROP_TEXT, &st, reinterpret_cast<OBJARG>(buf.data()), static_cast<OBJARG>(buf.size()));
     EXPECT_EQ(st, 0);
     return std::string(buf.data(), n);
   }
   void setText(uint8_t* rec, const std::string& t, CDBSTATUS* st) {
-    set(rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(t.data()), static_cast<OBJARG>(t.size()), st);
+    set(rec, GOPROP_TEXT, reinterpret_cast<OBJARG>(t.data()), static_cast<OBJARG>(t.size()), st);
   }
 };
 
@@ -39,11 +39,11 @@ TEST_F(ClassTest, PropertiesCheckTheirRanges) {
     BYTE status;  // 0: accepted and read back
   };
   const Case cases[] = {
-      {FLDPROP_TEXTALIGNMENT, 2, 0}, {FLDPROP_TEXTALIGNMENT, 4, 54}, {FLDPROP_SPACING, 1, 0},
-      {FLDPROP_SPACING, 3, 54},      {FLDPROP_TABTYPE, 1, 0},        {FLDPROP_TABTYPE, 2, 54},
-      {FLDPROP_BORDERSTYLE, 3, 0},   {FLDPROP_BORDERSTYLE, 6, 54},   {FLDPROP_BORDERSTYLE, 0, 54},
-      {FLDPROP_TABSPACING, 500, 0},  {FLDPROP_FIRSTINDENT, 120, 0},  {FLDPROP_FONTSIZE, 18, 0},
-      {FLDPROP_FONTSIZE, 0, 54},     {FLDPROP_FONTSTYLE, 3, 0},      {FLDPROP_BASELINES, 1, 0},
+      {GOPROP_TEXTALIGNMENT, 2, 0}, {GOPROP_TEXTALIGNMENT, 4, 54}, {GOPROP_SPACING, 1, 0},
+      {GOPROP_SPACING, 3, 54},      {GOPROP_TABTYPE, 1, 0},        {GOPROP_TABTYPE, 2, 54},
+      {GOPROP_BORDERSTYLE, 3, 0},   {GOPROP_BORDERSTYLE, 6, 54},   {GOPROP_BORDERSTYLE, 0, 54},
+      {GOPROP_TABSPACING, 500, 0},  {GOPROP_FIRSTINDENT, 120, 0},  {GOPROP_FONTSIZE, 18, 0},
+      {GOPROP_FONTSIZE, 0, 54},     {GOPROP_FONTSTYLE, 3, 0},      {GOPROP_BASELINES, 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.id << " = " << std::dec << k.value);
@@ -56,10 +56,10 @@ TEST_F(ClassTest, PropertiesCheckTheirRanges) {
   }
   // A no-wrap field takes no alignment but left.
   CDBSTATUS st = 0;
-  set(f, FLDPROP_FIELDTYPE, FLDTYPE_NOWRAP, 0, &st);
+  set(f, GOPROP_FIELDTYPE, FLDTYPE_NOWRAP, 0, &st);
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(get(f, FLDPROP_TEXTALIGNMENT, &st), 0u) << "no-wrap sets left alignment";
-  set(f, FLDPROP_TEXTALIGNMENT, 1, 0, &st);
+  EXPECT_EQ(get(f, GOPROP_TEXTALIGNMENT, &st), 0u) << "no-wrap sets left alignment";
+  set(f, GOPROP_TEXTALIGNMENT, 1, 0, &st);
   EXPECT_EQ(st, 54);
 }
 
@@ -68,17 +68,17 @@ TEST_F(ClassTest, WordsNameBorderStylesAndFieldTypes) {
   const std::pair<const char*, DWORD> borders[] = {{"scrolling", 2}, {"Shadowed", 3}, {"raised", 4}, {"INSET", 5}, {"none", 1}};
   for (auto [word, v] : borders) {
     CDBSTATUS st = 0;
-    set(f, FLDPROP_BORDERSTYLE, reinterpret_cast<OBJARG>(word), static_cast<OBJARG>(std::strlen(word)), &st);
+    set(f, GOPROP_BORDERSTYLE, reinterpret_cast<OBJARG>(word), static_cast<OBJARG>(std::strlen(word)), &st);
     EXPECT_EQ(st, 0) << word;
-    EXPECT_EQ(get(f, FLDPROP_BORDERSTYLE, &st), v) << word;
+    EXPECT_EQ(get(f, GOPROP_BORDERSTYLE, &st), v) << word;
   }
   CDBSTATUS st = 0;
-  set(f, FLDPROP_BORDERSTYLE, reinterpret_cast<OBJARG>("dotted"), 6, &st);
+  set(f, GOPROP_BORDERSTYLE, reinterpret_cast<OBJARG>("dotted"), 6, &st);
   EXPECT_EQ(st, 54) << "a word that names no style";
   st = 0;
-  set(f, FLDPROP_FIELDTYPE, reinterpret_cast<OBJARG>("singleLineWrap"), 14, &st);
+  set(f, GOPROP_FIELDTYPE, reinterpret_cast<OBJARG>("singleLineWrap"), 14, &st);
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(get(f, FLDPROP_FIELDTYPE, &st), FLDTYPE_SINGLELINE);
+  EXPECT_EQ(get(f, GOPROP_FIELDTYPE, &st), FLDTYPE_SINGLELINE);
   EXPECT_TRUE(f[fld::kFlagsB] & FLB_SINGLELINE);
   EXPECT_TRUE(f[fld::kFlagsA] & FLA_SIDEWAYS);
   EXPECT_EQ(ql::load16(f + fld::kFirstLine), 0);
@@ -93,7 +93,7 @@ TEST_F(ClassTest, TextAtTheLimitReadsWholeAndPastItChangesNothing) {
   setText(f, full, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(f), full);
-  EXPECT_EQ(get(f, FLDPROP_TEXTLENGTH, &st), 32000u);
+  EXPECT_EQ(get(f, GOPROP_TEXTLENGTH, &st), 32000u);
   setText(f, full + "x", &st);
   EXPECT_EQ(st, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(text(f), full);
@@ -106,14 +106,14 @@ TEST_F(ClassTest, FontPropertiesChangeTheDefaultStyleAndTheLayout) {
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   const SHORT smallHeight = FLDLINEHEIGHT(0);
   FLDRELEASE();
-  set(f, FLDPROP_FONTFACE, reinterpret_cast<OBJARG>("Times New Roman"), 15, &st);
+  set(f, GOPROP_FONTFACE, reinterpret_cast<OBJARG>("Times New Roman"), 15, &st);
   ASSERT_EQ(st, 0);
-  set(f, FLDPROP_FONTSIZE, 24, 0, &st);
+  set(f, GOPROP_FONTSIZE, 24, 0, &st);
   ASSERT_EQ(st, 0);
   char face[40] = {};
-  get(f, FLDPROP_FONTFACE, &st, reinterpret_cast<OBJARG>(face), sizeof face);
+  get(f, GOPROP_FONTFACE, &st, reinterpret_cast<OBJARG>(face), sizeof face);
   EXPECT_STREQ(face, "Times New Roman");
-  EXPECT_EQ(get(f, FLDPROP_FONTSIZE, &st), 24u);
+  EXPECT_EQ(get(f, GOPROP_FONTSIZE, &st), 24u);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_GT(FLDLINEHEIGHT(0), smallHeight) << "laid out again in the larger font";
   EXPECT_GT(FLDLINECOUNT(), 1);
@@ -129,7 +129,7 @@ TEST_F(ClassTest, TextOverflowCountsTheCharactersNotShown) {
   FLDRELEASE();
   ql::store16(f + 21, static_cast<WORD>(h));
   f[fld::kFlagsA] = static_cast<BYTE>((f[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
-  EXPECT_EQ(get(f, FLDPROP_TEXTOVERFLOW, &st), 15u - 10u);
+  EXPECT_EQ(get(f, GOPROP_TEXTOVERFLOW, &st), 15u - 10u);
 }
 
 TEST_F(ClassTest, ChunkPutRepaintsOnlyTheChangedLine) {
@@ -142,7 +142,7 @@ TEST_F(ClassTest, ChunkPutRepaintsOnlyTheChangedLine) {
   paintField(c.dc, true);
   FLDRELEASE();
   FLDCHUNKARG q{CHUNK_WORD, 2, 2, const_cast<char*>("Hello"), 5, FLDPUT_INTO};
-  set(f, 0x403D, reinterpret_cast<OBJARG>(&q), sizeof q, &st);
+  set(f, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&q), sizeof q, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(f).substr(0, 17), "Title Hello here\r");
   ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
@@ -165,7 +165,7 @@ TEST_F(ClassTest, TeardownGivesBackTheBlocks) {
   const WORD rec = current().hTextRec;
   const WORD textBlock = ql::load16(current().lpTextRec + 2);
   FLDRELEASE();
-  send(f, OBJMODE_MESSAGE, FLDMSG_DESTROY, 0, 0, &st);
+  send(f, OBJMODE_MESSAGE, GOMSG_DESTROY, 0, 0, &st);
   EXPECT_EQ(ql::load16(f + fld::kTextRec), 0);
   EXPECT_EQ(ql::load16(f + fld::kLines), 0);
   CDBSTATUS s = 0;
@@ -190,7 +190,7 @@ TEST_F(ClassTest, NewBoundsLayTheTextOutAgain) {
   FLDRELEASE();
   BYTE narrow[8];
   for (int i = 0; i < 4; ++i) ql::store16(narrow + 2 * i, static_cast<WORD>(std::array<int, 4>{0, 0, 1500, 3000}[i]));
-  set(f, FLDPROP_BOUNDS, reinterpret_cast<OBJARG>(narrow), sizeof narrow, &st);
+  set(f, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(narrow), sizeof narrow, &st);
   ASSERT_EQ(st, 0);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(wide, 1);
@@ -215,18 +215,18 @@ TEST_F(ClassTest, SelectionStyleAndHotwordRectangleProperties) {
   EXPECT_EQ(get(f, FLDPROP_SELECTION, &st), MAKELONG(14, 16));
   EXPECT_EQ(get(f, FLDPROP_SELSTART, &st), MAKELONG(1, 2)) << "line 1, two characters in";
   BYTE d[FONTDESC_SIZE + 4] = {};
-  EXPECT_EQ(get(f, FLDPROP_STYLEDESC, &st, reinterpret_cast<OBJARG>(d), sizeof d), FONTDESC_SIZE);
+  EXPECT_EQ(get(f, GOPROP_FONTANDCOLOUR, &st, reinterpret_cast<OBJARG>(d), sizeof d), FONTDESC_SIZE);
   EXPECT_STREQ(reinterpret_cast<char*>(d), "Arial");
   BYTE io[12] = {};
   ql::store32(io, id);
-  get(f, FLDPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
+  get(f, GOPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
   ASSERT_EQ(st, 0);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(static_cast<SHORT>(ql::load16(io + 6)), FLDLINETOP(1)) << "the hotword's line";
   EXPECT_EQ(static_cast<SHORT>(ql::load16(io + 4)), xOfPosition(1, 19));
   FLDRELEASE();
   ql::store32(io, id + 100);
-  get(f, FLDPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
+  get(f, GOPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
   EXPECT_EQ(st, CDBSTATUS_GONE);
 }
 
@@ -240,20 +240,20 @@ TEST_F(ClassTest, RangesAreReplacedReadAndColoured) {
   setText(f, "replace this word", &st);
   char buf[32] = {};
   FLDRANGEARG q{8, 4, buf, sizeof buf, 0, 0};
-  get(f, FLDPROP_RANGETEXT, &st, reinterpret_cast<OBJARG>(&q), sizeof q);
+  get(f, GOPROP_RANGETEXT, &st, reinterpret_cast<OBJARG>(&q), sizeof q);
   EXPECT_STREQ(buf, "this");
   char with[] = "that";
   FLDRANGEARG put{8, 4, with, sizeof with, 0, 0};
-  set(f, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&put), sizeof put, &st);
+  set(f, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&put), sizeof put, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(f), "replace that word");
   FLDRANGEARG colour{8, 4, nullptr, 0, 0x0000FF, 1};
-  set(f, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&colour), sizeof colour, &st);
+  set(f, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&colour), sizeof colour, &st);
   ASSERT_EQ(st, 0);
   FLDRANGEARG at{9, 0, nullptr, 0, 0, 0};
-  EXPECT_EQ(get(f, FLDPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0x0000FFu);
+  EXPECT_EQ(get(f, GOPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0x0000FFu);
   at.start = 2;
-  EXPECT_EQ(get(f, FLDPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0u) << "the text colour";
+  EXPECT_EQ(get(f, GOPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0u) << "the text colour";
   // The coloured stretch draws in its colour.
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   Canvas c(200, 100);
@@ -277,16 +277,16 @@ TEST_F(ClassTest, BindingTheLayerForgetsOrKeepsTheLineTable) {
   FLDRELEASE();
   const HGLOBAL table = ql::load16(f + fld::kLines);
   ASSERT_NE(table, 0);
-  FLDMSGPROC(&st, f, FLDMSG_COPYPROPS, 0x0002, 0);  // take only
+  FLDMSGPROC(&st, f, GOMSG_BINDGDI, 0x0002, 0);  // take only
   EXPECT_EQ(ql::load16(f + fld::kLines), table) << "kept";
-  FLDMSGPROC(&st, f, FLDMSG_COPYPROPS, 0x0006, 0);  // forget, then take
+  FLDMSGPROC(&st, f, GOMSG_BINDGDI, 0x0006, 0);  // forget, then take
   EXPECT_EQ(ql::load16(f + fld::kLines), 0);
   EXPECT_TRUE(f[fld::kFlagsA] & FLA_LAYOUTPENDING);
   EXPECT_EQ(GlobalSize(table), 0u) << "this session's table is given back";
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(FLDLINECOUNT(), 3) << "laid out afresh";
   FLDRELEASE();
-  FLDMSGPROC(&st, f, FLDMSG_DUPLICATEFIXUP, 0, 0);  // the layer is let go
+  FLDMSGPROC(&st, f, GOMSG_RELEASEGDI, 0, 0);  // the layer is let go
   EXPECT_EQ(ql::load16(f + fld::kLines), 0);
 }
 

@@ -19,8 +19,8 @@ namespace c = ql::render::combo;
 
 namespace {
 
-constexpr WORD P_TEXT = 0x402E, P_ITEMS = 0x416D, P_EDITABLE = 0x407F, P_SELECTED = 0x416A, P_CHUNK = 0x403D,
-               P_FONTFACE = 0x400E, P_FONTSIZE = 0x400F, P_FONTSTYLE = 0x4010, P_OTHERCHUNK = 0x403F;
+// A chunk property of text that fields do not answer.
+constexpr WORD kOtherChunk = 0x403F;
 constexpr WORD kChunkWord = 3, kChunkItem = 1;
 constexpr BYTE kBold = 0x01;
 
@@ -30,7 +30,7 @@ class ComboLineTest : public selectiontest::SelectionTest {
     uint8_t* b = make(c::kType);
     EXPECT_NE(b, nullptr);
     if (b) {
-      EXPECT_EQ(setText(b, P_TEXT, text), 0);
+      EXPECT_EQ(setText(b, GOPROP_TEXT, text), 0);
     }
     UNDOCLEAR(client_);
     ql::text::clearUndo();
@@ -39,7 +39,7 @@ class ComboLineTest : public selectiontest::SelectionTest {
   static CDBSTATUS setText(uint8_t* b, WORD id, const std::string& text) {
     return set(b, id, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1));
   }
-  static std::string text(uint8_t* b, WORD id = P_TEXT) {
+  static std::string text(uint8_t* b, WORD id = GOPROP_TEXT) {
     std::string buf(8192, '\0');
     get(b, id, reinterpret_cast<OBJARG>(buf.data()), static_cast<OBJARG>(buf.size()));
     return buf.c_str();
@@ -54,22 +54,22 @@ class ComboLineTest : public selectiontest::SelectionTest {
   static std::string chunk(uint8_t* b, WORD kind, WORD first, WORD last) {
     char buf[256] = {};
     FLDCHUNKARG q{kind, first, last, buf, sizeof buf, FLDPUT_INTO};
-    get(b, P_CHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
+    get(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
     return buf;
   }
   static CDBSTATUS putChunk(uint8_t* b, WORD kind, WORD n, const char* what, WORD mode = FLDPUT_INTO) {
     FLDCHUNKARG q{kind, n, n, const_cast<char*>(what), static_cast<WORD>(std::strlen(what)), mode};
-    return set(b, P_CHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
+    return set(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
   }
   static std::string range(uint8_t* b, WORD start, WORD count) {
     char buf[256] = {};
     FLDRANGEARG q{start, count, buf, sizeof buf, 0, 0};
-    get(b, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
+    get(b, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
     return buf;
   }
   static CDBSTATUS putRange(uint8_t* b, WORD start, WORD count, const char* what) {
     FLDRANGEARG q{start, count, const_cast<char*>(what), static_cast<WORD>(std::strlen(what) + 1), 0, 0};
-    return set(b, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
+    return set(b, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
   }
   size_t entries() const { return undoStateOf(client_).entries; }
 };
@@ -94,84 +94,84 @@ TEST_F(ComboLineTest, ChunksAndRangesReadAndWriteTheLineAsAFieldsText) {
 
   CDBSTATUS st = 0;
   FLDCHUNKARG tooSmall{kChunkWord, 1, 1, nullptr, 0, FLDPUT_INTO};
-  EXPECT_EQ(set(b, P_CHUNK, reinterpret_cast<OBJARG>(&tooSmall), 4), CDBSTATUS_BAD_VALUE) << "a short block";
-  st = tryGet(b, FLDPROP_RANGETEXT, 0, 0);
+  EXPECT_EQ(set(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&tooSmall), 4), CDBSTATUS_BAD_VALUE) << "a short block";
+  st = tryGet(b, GOPROP_RANGETEXT, 0, 0);
   EXPECT_EQ(st, CDBSTATUS_BUFFER_TOO_SMALL) << "no block";
   EXPECT_EQ(text(b), "ONE TWO three,,four") << "refusals change nothing";
 }
 
 TEST_F(ComboLineTest, ABoxThatIsNotEditableTakesOnlyItsItemsThroughTheLine) {
   uint8_t* b = box("");
-  ASSERT_EQ(setText(b, P_ITEMS, "red\ngreen\nblue"), 0);
-  ASSERT_EQ(set(b, P_SELECTED, 1), 0);
-  ASSERT_EQ(set(b, P_EDITABLE, 0), 0);
+  ASSERT_EQ(setText(b, GOPROP_DROPDOWNITEMS, "red\ngreen\nblue"), 0);
+  ASSERT_EQ(set(b, GOPROP_SELECTEDITEM, 1), 0);
+  ASSERT_EQ(set(b, GOPROP_EDITABLE, 0), 0);
   EXPECT_EQ(putRange(b, 0, 3, "purple"), 54) << "no item is called purple";
   EXPECT_EQ(text(b), "red");
-  EXPECT_EQ(get(b, P_SELECTED), 1u);
+  EXPECT_EQ(get(b, GOPROP_SELECTEDITEM), 1u);
   ASSERT_EQ(putRange(b, 0, 3, "blue"), 0);
   EXPECT_EQ(text(b), "blue");
-  EXPECT_EQ(get(b, P_SELECTED), 3u) << "the line names an item: it is selected";
+  EXPECT_EQ(get(b, GOPROP_SELECTEDITEM), 3u) << "the line names an item: it is selected";
 }
 
 TEST_F(ComboLineTest, RichTextCarriesTheLineWithItsFontColourAndAlignment) {
   uint8_t* b = box("plain words");
-  ASSERT_EQ(set(b, P_FONTSIZE, 14), 0);
-  const std::string rtf = text(b, FLDPROP_RICHTEXT);
+  ASSERT_EQ(set(b, GOPROP_FONTSIZE, 14), 0);
+  const std::string rtf = text(b, GOPROP_RICHTEXT);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
   EXPECT_NE(rtf.find("plain words"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\fs28"), std::string::npos) << "the box's 14 points: " << rtf;
 
-  ASSERT_EQ(setText(b, FLDPROP_RICHTEXT,
+  ASSERT_EQ(setText(b, GOPROP_RICHTEXT,
                     "{\\rtf1{\\fonttbl{\\f0\\fswiss Face;}}{\\colortbl;\\red255\\green0\\blue0;}"
                     "\\pard\\qc\\f0\\fs24\\b\\cf1 bold}"),
             0);
   EXPECT_EQ(text(b), "bold");
-  EXPECT_EQ(text(b, P_FONTFACE), "Face");
-  EXPECT_EQ(get(b, P_FONTSIZE), 12u);
-  EXPECT_EQ(get(b, P_FONTSTYLE) & kBold, kBold);
+  EXPECT_EQ(text(b, GOPROP_FONTFACE), "Face");
+  EXPECT_EQ(get(b, GOPROP_FONTSIZE), 12u);
+  EXPECT_EQ(get(b, GOPROP_FONTSTYLE) & kBold, kBold);
   EXPECT_EQ(get(b, GOPROP_STROKECOLOR) & 0xFFFFFF, 0x0000FFu) << "red text";
-  EXPECT_EQ(get(b, 0x402F), 2u) << "centred";
+  EXPECT_EQ(get(b, GOPROP_TEXTALIGNMENT), 2u) << "centred";
   EXPECT_EQ(entries(), 0u);
 
   // The text back out: what was read in, as a field writes it.
-  const std::string again = text(b, FLDPROP_RICHTEXT);
+  const std::string again = text(b, GOPROP_RICHTEXT);
   EXPECT_NE(again.find("bold"), std::string::npos) << again;
   EXPECT_NE(again.find("\\b"), std::string::npos) << again;
 }
 
 TEST_F(ComboLineTest, BorderColourPicturesAndHotwordsAnswerAsTheLineAllowsThem) {
   uint8_t* b = box("some text");
-  EXPECT_EQ(get(b, FLDPROP_BORDERSTYLE), 1u) << "never set: none";
-  ASSERT_EQ(setText(b, FLDPROP_BORDERSTYLE, "shadowed"), 0);
-  EXPECT_EQ(get(b, FLDPROP_BORDERSTYLE), 3u);
+  EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 1u) << "never set: none";
+  ASSERT_EQ(setText(b, GOPROP_BORDERSTYLE, "shadowed"), 0);
+  EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 3u);
   EXPECT_EQ(GraphicObjectView::of(b).byte(c::kBorder).value_or(0), 3) << "kept in the record";
-  ASSERT_EQ(set(b, FLDPROP_BORDERSTYLE, 5), 0);
-  EXPECT_EQ(set(b, FLDPROP_BORDERSTYLE, 9), CDBSTATUS_BAD_VALUE);
-  EXPECT_EQ(setText(b, FLDPROP_BORDERSTYLE, "wavy"), CDBSTATUS_BAD_VALUE);
-  EXPECT_EQ(get(b, FLDPROP_BORDERSTYLE), 5u) << "refused styles change nothing";
+  ASSERT_EQ(set(b, GOPROP_BORDERSTYLE, 5), 0);
+  EXPECT_EQ(set(b, GOPROP_BORDERSTYLE, 9), CDBSTATUS_BAD_VALUE);
+  EXPECT_EQ(setText(b, GOPROP_BORDERSTYLE, "wavy"), CDBSTATUS_BAD_VALUE);
+  EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 5u) << "refused styles change nothing";
 
   ASSERT_EQ(set(b, GOPROP_STROKECOLOR, 0x112233), 0);
   FLDRANGEARG q{2, 3, nullptr, 0, 0x00AA00, TRUE};
-  EXPECT_EQ(get(b, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0x112233u);
-  ASSERT_EQ(set(b, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0);
+  EXPECT_EQ(get(b, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0x112233u);
+  ASSERT_EQ(set(b, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0);
   EXPECT_EQ(get(b, GOPROP_STROKECOLOR) & 0xFFFFFF, 0x00AA00u) << "the line has one colour";
   FLDRANGEARG past{40, 3, nullptr, 0, 0x0000AA, TRUE};
-  ASSERT_EQ(set(b, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&past), sizeof past), 0);
+  ASSERT_EQ(set(b, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&past), sizeof past), 0);
   EXPECT_EQ(get(b, GOPROP_STROKECOLOR) & 0xFFFFFF, 0x00AA00u) << "a range past the text colours nothing";
 
   FLDPICTUREARG pic{};
   pic.position = 2;
   pic.reference = 77;
-  EXPECT_EQ(get(b, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0u);
+  EXPECT_EQ(get(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0u);
   EXPECT_EQ(pic.reference, 0u) << "no picture anywhere in the line";
   pic.reference = 77;
-  EXPECT_EQ(set(b, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), CDBSTATUS_BAD_VALUE);
+  EXPECT_EQ(set(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), CDBSTATUS_BAD_VALUE);
   pic.reference = 0;
-  EXPECT_EQ(set(b, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0) << "taking none away";
+  EXPECT_EQ(set(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0) << "taking none away";
 
-  EXPECT_EQ(set(b, FLDPROP_MAKEHOTWORD, MAKELONG(0, 4)), CDBSTATUS_HOTWORDS_FULL);
-  EXPECT_EQ(tryGet(b, FLDPROP_MAKEHOTWORD), 127) << "set-only, as for a field";
-  EXPECT_EQ(tryGet(b, P_OTHERCHUNK), 127) << "a field has no such value either";
+  EXPECT_EQ(set(b, GOPROP_MAKEHOTWORD, MAKELONG(0, 4)), CDBSTATUS_HOTWORDS_FULL);
+  EXPECT_EQ(tryGet(b, GOPROP_MAKEHOTWORD), 127) << "set-only, as for a field";
+  EXPECT_EQ(tryGet(b, kOtherChunk), 127) << "a field has no such value either";
   EXPECT_EQ(text(b), "some text");
 }
 
@@ -180,9 +180,9 @@ TEST_F(ComboLineTest, ADamagedBoxAnswersSixForTheLinesProperties) {
   GraphicObjectView::of(b).setWord(c::kText, 0xFFF0);  // a link into nowhere
   char buf[64] = {};
   FLDRANGEARG q{0, 2, buf, sizeof buf, 0, 0};
-  for (WORD id : {FLDPROP_RICHTEXT, FLDPROP_RANGETEXT, FLDPROP_BORDERSTYLE}) {
-    const OBJARG a = id == FLDPROP_RANGETEXT ? reinterpret_cast<OBJARG>(&q) : reinterpret_cast<OBJARG>(buf);
-    EXPECT_EQ(tryGet(b, id, a, id == FLDPROP_RANGETEXT ? sizeof q : sizeof buf), 6) << std::hex << id;
+  for (WORD id : {GOPROP_RICHTEXT, GOPROP_RANGETEXT, GOPROP_BORDERSTYLE}) {
+    const OBJARG a = id == GOPROP_RANGETEXT ? reinterpret_cast<OBJARG>(&q) : reinterpret_cast<OBJARG>(buf);
+    EXPECT_EQ(tryGet(b, id, a, id == GOPROP_RANGETEXT ? sizeof q : sizeof buf), 6) << std::hex << id;
   }
   GraphicObjectView::of(b).setWord(c::kText, 0);
 }

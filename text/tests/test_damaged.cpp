@@ -53,7 +53,7 @@ TEST_F(DamageTest, DamagedBlocksAreRefusedAndDrawNothing) {
     // The class answers with the status, and reads nothing.
     char buf[64] = {};
     st = 0;
-    FLDGETPROP(&st, f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    FLDGETPROP(&st, f, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
     EXPECT_EQ(st, CDBSTATUS_DAMAGED);
     EXPECT_EQ(buf[0], 0);
   }
@@ -97,19 +97,19 @@ TEST_F(DamageTest, RecordFieldsKeepOneTextPerPage) {
   for (int i = 0; i < 2; ++i) {
     setRecordFieldPage(pages[i]);
     char buf[64] = {};
-    FLDGETPROP(&st, rf, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    FLDGETPROP(&st, rf, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
     EXPECT_STREQ(buf, texts[i]);
   }
   EXPECT_EQ(ql::load16(rf + fld::kTextRec), 0) << "the background's record never holds a page's handle";
   // On its background, in background mode, the record field shows no text.
   setBackgroundMode(true);
   char buf[64] = "x";
-  RECFLDGETPROP(&st, rf, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+  RECFLDGETPROP(&st, rf, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
   EXPECT_STREQ(buf, "");
-  RECFLDSETPROP(&st, rf, FLDPROP_TEXT, reinterpret_cast<OBJARG>("ignored"), 7);
+  RECFLDSETPROP(&st, rf, GOPROP_TEXT, reinterpret_cast<OBJARG>("ignored"), 7);
   setBackgroundMode(false);
   setRecordFieldPage(pages[0]);
-  FLDGETPROP(&st, rf, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+  FLDGETPROP(&st, rf, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
   EXPECT_STREQ(buf, texts[0]);
   setRecordFieldPage(nullptr);
   for (uint8_t* p : pages) OBJUNLOCK(&st, p);

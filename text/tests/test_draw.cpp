@@ -190,7 +190,7 @@ TEST_F(PrintTest, PrintingPagesThroughTheTextAndRestoresTheField) {
   std::vector<LONG> nexts;
   CDBSTATUS st = 0;
   for (int page = 0; page < 20; ++page) {
-    LONG next = FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0);
+    LONG next = FLDMSGPROC(&st, f, GOMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0);
     nexts.push_back(next);
     if (next < 0) break;
   }
@@ -224,7 +224,7 @@ TEST_F(PrintTest, AlignedTextOnOnePageStandsInTheTarget) {
     Canvas c(kTargetPx + 100, 100);
     FLDDRAWREQUEST req{c.dc, RECT{0, 0, 6000, 900}, 0, FLDDRAW_ONEPAGE};
     CDBSTATUS st = 0;
-    EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0), 0xFFFFFFFFu) << "all of it";
+    EXPECT_EQ(FLDMSGPROC(&st, f, GOMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0), 0xFFFFFFFFu) << "all of it";
     EXPECT_EQ(st, 0);
     int first = -1, last = -1;
     for (int x = 0; x < c.w; ++x)
@@ -398,7 +398,7 @@ TEST_F(PrintTest, APrinterLaysTheTextOutAtItsOwnResolution) {
   EXPECT_EQ(PXTTOCXT(1440), 300) << "the conversions are the printer's";
   FLDDRAWREQUEST req{printer, RECT{0, 0, 4320, 1440}, 0, 0};
   CDBSTATUS st = 0;
-  EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0), static_cast<DWORD>(-1));
+  EXPECT_EQ(FLDMSGPROC(&st, f, GOMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0), static_cast<DWORD>(-1));
   // The first character's ink lies in its cell at 300 pixels per inch.
   ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
   const SHORT printerWidth = FLDCHARWIDTH('W', 1);

@@ -21,7 +21,7 @@ TEST_F(EditTest, TypingInsertsAtTheCaretAndLineBreaksArePairs) {
   EXPECT_EQ(text(), "ab\r\n\n") << "Shift+Enter gives LF alone";
   type(" ", kShift | kCtrl);
   EXPECT_EQ(text(), "ab\r\n\n\xA0") << "Ctrl+Shift+Space is the non-breaking space";
-  send(FLDMSG_CHAR, 7);  // a control character is ignored
+  send(GOMSG_CHAR, 7);  // a control character is ignored
   EXPECT_EQ(text(), "ab\r\n\n\xA0");
 }
 
@@ -232,12 +232,12 @@ TEST_F(EditTest, UndoTakesBackAWordTypedAndCanBeRedone) {
   type("!");
   EXPECT_EQ(text(), "hello worl!d");
   EXPECT_EQ(undoDepth(), 2u);
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "hello world");
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "hello ");
   EXPECT_EQ(sel().second, 6) << "the caret where it was";
-  send(FLDMSG_UNDO, 1);
+  send(GOMSG_TEXTUNDOSTEP, 1);
   EXPECT_EQ(text(), "hello world");
   // A new step forgets what could be redone.
   type("?");
@@ -257,7 +257,7 @@ TEST_F(EditTest, UndoRestoresStylesAndColours) {
   select(0, 5);
   key(FLDVK_DELETE);
   EXPECT_EQ(text(), "");
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "plain");
   EXPECT_EQ(runs(), before);
   within([] { EXPECT_EQ(FLDRUNCOLOR(0), RGB(255, 0, 0)); });
@@ -355,7 +355,7 @@ TEST_F(EditTest, UndoKeepsAHotwordThatStillStandsAndDropsOneThatWent) {
   ASSERT_NE(id, 0u);
   select(3, 3);
   type("XY");
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "a hot word here");
   within([&] {
     const WORD h = FLDRUNHOTWORD(FLDRUNOFPOS(2));
@@ -367,7 +367,7 @@ TEST_F(EditTest, UndoKeepsAHotwordThatStillStandsAndDropsOneThatWent) {
   select(2, 5);
   key(FLDVK_DELETE);
   within([] { EXPECT_EQ(FLDHOTWORDCOUNT(), 0); });
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "a hot word here");
   within([] {
     for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) EXPECT_EQ(FLDRUNHOTWORD(i), 0);

@@ -10,13 +10,14 @@
 #include "render/focus.h"
 #include "render/tests/shown_book_fixture.h"
 #include "store/members.h"
+#include "store/propids.h"
 #include "text/field.h"
 
 using namespace ql::render;
 
 namespace {
 
-constexpr WORD kField = 10, kText = 0x402E;
+constexpr WORD kField = 10;
 
 std::vector<std::pair<WORD, RECT>>& carets() {
   static std::vector<std::pair<WORD, RECT>> c;
@@ -49,7 +50,7 @@ TEST_F(FieldCaretTest, AFocusedFieldShowsItsCaretInsideItsText) {
   ASSERT_NE(off, 0) << int(st);
   uint8_t* field = ql::store::segmentBase(page_) + off;
   const char* t = "Hello";
-  OBJEXPORTMSGNEAR(&st, field, kText, reinterpret_cast<OBJARG>(t), 6, OBJMODE_SET);
+  OBJEXPORTMSGNEAR(&st, field, GOPROP_TEXT, reinterpret_cast<OBJARG>(t), 6, OBJMODE_SET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   ASSERT_EQ(st, 0);
   CDBSETFOCUS(&st, client_, FOCUS_PAGEOBJECT, static_cast<OBJARG>(GraphicObjectView::of(field).id()), 0);

@@ -30,7 +30,7 @@ class FieldUndoTest : public selectiontest::SelectionTest {
     uint8_t* f = make(kField);
     EXPECT_NE(f, nullptr);
     if (f) {
-      EXPECT_EQ(set(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), static_cast<OBJARG>(std::strlen(text) + 1)), 0);
+      EXPECT_EQ(set(f, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), static_cast<OBJARG>(std::strlen(text) + 1)), 0);
     }
     UNDOCLEAR(client_);
     ql::text::clearUndo();
@@ -51,16 +51,16 @@ struct PropertyCase {
   OBJARG value;
 };
 constexpr PropertyCase kPropertyCases[] = {
-    {"textalignment", FLDPROP_TEXTALIGNMENT, 2},
-    {"borderstyle", FLDPROP_BORDERSTYLE, 5},
-    {"spacing", FLDPROP_SPACING, 2},
-    {"singleline", FLDPROP_SINGLELINE, 1},
-    {"the left indent", FLDPROP_LEFTINDENT, 40},
-    {"fieldtype", FLDPROP_FIELDTYPE, FLDTYPE_NOWRAP},
-    {"tabspacing", FLDPROP_TABSPACING, 360},
-    {"activated", FLDPROP_ACTIVATED, 1},
-    {"baselines", FLDPROP_BASELINES, 1},
-    {"drawtextdirect", FLDPROP_DRAWTEXTDIRECT, 1},
+    {"textalignment", GOPROP_TEXTALIGNMENT, 2},
+    {"borderstyle", GOPROP_BORDERSTYLE, 5},
+    {"spacing", GOPROP_SPACING, 2},
+    {"singleline", GOPROP_SINGLELINE, 1},
+    {"the left indent", GOPROP_LEFTINDENT, 40},
+    {"fieldtype", GOPROP_FIELDTYPE, FLDTYPE_NOWRAP},
+    {"tabspacing", GOPROP_TABSPACING, 360},
+    {"activated", GOPROP_ACTIVATED, 1},
+    {"baselines", GOPROP_BASELINES, 1},
+    {"drawtextdirect", GOPROP_DRAWTEXTDIRECT, 1},
 };
 
 TEST_F(FieldUndoTest, ASetOnTheFieldItselfUndoesAndRedoes) {
@@ -83,15 +83,15 @@ TEST_F(FieldUndoTest, ASetOnTheFieldItselfUndoesAndRedoes) {
 
 TEST_F(FieldUndoTest, OutsideAGroupEachSetIsItsOwnAction) {
   uint8_t* f = field();
-  ASSERT_EQ(set(f, FLDPROP_TEXTALIGNMENT, 1), 0);
-  ASSERT_EQ(set(f, FLDPROP_TEXTALIGNMENT, 2), 0);
+  ASSERT_EQ(set(f, GOPROP_TEXTALIGNMENT, 1), 0);
+  ASSERT_EQ(set(f, GOPROP_TEXTALIGNMENT, 2), 0);
   EXPECT_EQ(entries(), 1u);
   ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(get(f, FLDPROP_TEXTALIGNMENT), 1u) << "the undo takes back the last set only";
+  EXPECT_EQ(get(f, GOPROP_TEXTALIGNMENT), 1u) << "the undo takes back the last set only";
   // A refused value changes nothing, and its undo leaves the field as it is.
-  EXPECT_NE(set(f, FLDPROP_TEXTALIGNMENT, 9), 0);
+  EXPECT_NE(set(f, GOPROP_TEXTALIGNMENT, 9), 0);
   ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(get(f, FLDPROP_TEXTALIGNMENT), 1u);
+  EXPECT_EQ(get(f, GOPROP_TEXTALIGNMENT), 1u);
 }
 
 TEST_F(FieldUndoTest, ASetThroughTheSelectionKeepsOneEntryPerField) {
@@ -101,17 +101,17 @@ TEST_F(FieldUndoTest, ASetThroughTheSelectionKeepsOneEntryPerField) {
     UNDOCLEAR(client_);
     if (n == 1) select({a});
     else select({a, b});
-    const DWORD was = get(a, FLDPROP_SPACING);
+    const DWORD was = get(a, GOPROP_SPACING);
     const OBJARG to = was == 2 ? 1 : 2;
-    ASSERT_EQ(setSelected(FLDPROP_SPACING, to), 0);
+    ASSERT_EQ(setSelected(GOPROP_SPACING, to), 0);
     EXPECT_EQ(entries(), n) << n << " selected";
     ASSERT_EQ(undo(), 0);
-    EXPECT_EQ(get(a, FLDPROP_SPACING), was);
+    EXPECT_EQ(get(a, GOPROP_SPACING), was);
     EXPECT_EQ(entries(), n) << n << " selected: the inverse";
     ASSERT_EQ(undo(), 0);
-    EXPECT_EQ(get(a, FLDPROP_SPACING), static_cast<DWORD>(to));
+    EXPECT_EQ(get(a, GOPROP_SPACING), static_cast<DWORD>(to));
     if (n == 2) {
-      EXPECT_EQ(get(b, FLDPROP_SPACING), static_cast<DWORD>(to)) << "the second field redone too";
+      EXPECT_EQ(get(b, GOPROP_SPACING), static_cast<DWORD>(to)) << "the second field redone too";
     }
   }
 }
@@ -139,16 +139,16 @@ TEST_F(FieldUndoTest, APictureSetInTheTextIsTheEnginesOneStep) {
     uint8_t* f = field();
     auto pictureAt = [&](LONG at) {
       FLDPICTUREARG q{at, 0xFFFFFFFF};
-      get(f, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
+      get(f, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
       return q.reference;
     };
     FLDPICTUREARG q{1, ref};
     const auto arg = reinterpret_cast<OBJARG>(&q);
     if (viaSelection) {
       select({f});
-      ASSERT_EQ(setSelected(FLDPROP_GRAPHIC, arg, sizeof q), 0);
+      ASSERT_EQ(setSelected(GOPROP_GRAPHIC, arg, sizeof q), 0);
     } else {
-      ASSERT_EQ(set(f, FLDPROP_GRAPHIC, arg, sizeof q), 0);
+      ASSERT_EQ(set(f, GOPROP_GRAPHIC, arg, sizeof q), 0);
     }
     ASSERT_EQ(pictureAt(1), ref) << viaSelection;
     EXPECT_EQ(entries(), 1u) << viaSelection;
@@ -171,13 +171,13 @@ TEST_F(FieldUndoTest, TheWholeTextsFontUndoesAndRedoes) {
   };
   static const char kFace[] = "Courier New";
   const Case cases[] = {
-      {"textfont", FLDPROP_FONTFACE, reinterpret_cast<OBJARG>(kFace), sizeof kFace},
-      {"textsize", FLDPROP_FONTSIZE, 24, 0},
-      {"textstyle", FLDPROP_FONTSTYLE, 1, 0},
+      {"textfont", GOPROP_FONTFACE, reinterpret_cast<OBJARG>(kFace), sizeof kFace},
+      {"textsize", GOPROP_FONTSIZE, 24, 0},
+      {"textstyle", GOPROP_FONTSTYLE, 1, 0},
   };
   auto desc = [](uint8_t* f) {
     std::vector<BYTE> d(37, 0);
-    get(f, FLDPROP_STYLEDESC, reinterpret_cast<OBJARG>(d.data()), static_cast<OBJARG>(d.size()));
+    get(f, GOPROP_FONTANDCOLOUR, reinterpret_cast<OBJARG>(d.data()), static_cast<OBJARG>(d.size()));
     return d;
   };
   for (const Case& c : cases) {
@@ -196,8 +196,8 @@ TEST_F(FieldUndoTest, TheWholeTextsFontUndoesAndRedoes) {
   // The description set whole; a damaged one (no face) is refused.
   uint8_t* f = field();
   std::vector<BYTE> bad(37, 0);
-  EXPECT_NE(set(f, FLDPROP_STYLEDESC, reinterpret_cast<OBJARG>(bad.data()), 37), 0);
-  EXPECT_NE(set(f, FLDPROP_STYLEDESC, reinterpret_cast<OBJARG>(bad.data()), 8), 0) << "a short block";
+  EXPECT_NE(set(f, GOPROP_FONTANDCOLOUR, reinterpret_cast<OBJARG>(bad.data()), 37), 0);
+  EXPECT_NE(set(f, GOPROP_FONTANDCOLOUR, reinterpret_cast<OBJARG>(bad.data()), 8), 0) << "a short block";
 }
 
 // The sets that replace text are steps of the text engine: each undoes to
@@ -215,14 +215,14 @@ TEST_F(FieldUndoTest, TextReplacedByAPropertyIsOneStepThatUndoes) {
     const char* after;
   };
   const Case cases[] = {
-      {"the whole text", FLDPROP_TEXT, reinterpret_cast<OBJARG>(kWhole), sizeof kWhole, "whole new"},
-      {"a range", FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, "aXYc d"},
-      {"a chunk", 0x403D, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, "abc XY"},
-      {"rich text", FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(kRtf), sizeof kRtf, "rich"},
+      {"the whole text", GOPROP_TEXT, reinterpret_cast<OBJARG>(kWhole), sizeof kWhole, "whole new"},
+      {"a range", GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, "aXYc d"},
+      {"a chunk", GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, "abc XY"},
+      {"rich text", GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(kRtf), sizeof kRtf, "rich"},
   };
   auto text = [](uint8_t* f) {
     char buf[64] = {};
-    get(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    get(f, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return std::string(buf);
   };
   for (const Case& c : cases) {
@@ -240,7 +240,7 @@ TEST_F(FieldUndoTest, TextReplacedByAPropertyIsOneStepThatUndoes) {
   // A refused text leaves no step behind.
   uint8_t* f = field("abc d");
   const std::string tooLong(40000, 'x');
-  EXPECT_NE(set(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(tooLong.c_str()), 32001), 0);
+  EXPECT_NE(set(f, GOPROP_TEXT, reinterpret_cast<OBJARG>(tooLong.c_str()), 32001), 0);
   EXPECT_EQ(ql::text::undoDepth(), 0u);
   EXPECT_EQ(text(f), "abc d");
 }
@@ -250,14 +250,14 @@ TEST_F(FieldUndoTest, TheParagraphFormatBlockUndoesWithItsBytes) {
   uint8_t* f = field();
   auto block = [&] {
     std::vector<BYTE> b(11, 0);
-    get(f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(b.data()), 11);
+    get(f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(b.data()), 11);
     return b;
   };
   const std::vector<BYTE> before = block();
   std::vector<BYTE> now = before;
   ql::store16(now.data(), 200);      // left indent
   ql::store16(now.data() + 4, 100);  // first-line indent
-  ASSERT_EQ(set(f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(now.data()), 11), 0);
+  ASSERT_EQ(set(f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(now.data()), 11), 0);
   const std::vector<BYTE> after = block();
   ASSERT_NE(after, before);
   EXPECT_EQ(entries(), 1u);
@@ -276,7 +276,7 @@ TEST_F(FieldUndoTest, AReplaceAcrossSeveralFieldsUndoesAsOneAction) {
   uint8_t* c = field("no match");
   auto text = [](uint8_t* f) {
     char buf[64] = {};
-    get(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    get(f, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return std::string(buf);
   };
   CDBSTATUS st = 0;
@@ -304,14 +304,14 @@ TEST_F(FieldUndoTest, AReplaceAcrossSeveralFieldsUndoesAsOneAction) {
 TEST_F(FieldUndoTest, AFailedSetOfOneFieldLeavesAnotherFieldsStepAlone) {
   uint8_t* a = field("alpha");
   uint8_t* b = field("beta");
-  ASSERT_EQ(setText(a, FLDPROP_TEXT, "gamma"), 0);
+  ASSERT_EQ(setText(a, GOPROP_TEXT, "gamma"), 0);
   ASSERT_EQ(ql::text::undoDepth(), 1u);
   const std::string tooLong = "{\\rtf1 " + std::string(40000, 'x') + "}";
-  EXPECT_NE(set(b, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(tooLong.c_str()), static_cast<OBJARG>(tooLong.size())), 0);
+  EXPECT_NE(set(b, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(tooLong.c_str()), static_cast<OBJARG>(tooLong.size())), 0);
   EXPECT_EQ(ql::text::undoDepth(), 1u) << "the failed set's step was taken back";
   EXPECT_NE(undo(), 0) << "the instance's newest entry names the failed set";
-  EXPECT_EQ(text(a, FLDPROP_TEXT), "gamma") << "the other field's step is not undone in its place";
-  EXPECT_EQ(text(b, FLDPROP_TEXT), "beta");
+  EXPECT_EQ(text(a, GOPROP_TEXT), "gamma") << "the other field's step is not undone in its place";
+  EXPECT_EQ(text(b, GOPROP_TEXT), "beta");
   EXPECT_EQ(ql::text::undoDepth(), 1u) << "the other field's step is still there";
 }
 
@@ -330,34 +330,34 @@ TEST_F(FieldUndoTest, AFieldUndoesOnlyAStepThatNamesIt) {
   };
   auto askUndo = [&](uint8_t* f, OBJARG redo) {
     CDBSTATUS s = 0;
-    return OBJMSGNEAR(&s, f, FLDMSG_UNDO, redo, 0);
+    return OBJMSGNEAR(&s, f, GOMSG_TEXTUNDOSTEP, redo, 0);
   };
   step(a);
   ql::text::setUndoSuspended(true);  // the steps above hold the texts before
-  ASSERT_EQ(setText(a, FLDPROP_TEXT, "a changed"), 0);
+  ASSERT_EQ(setText(a, GOPROP_TEXT, "a changed"), 0);
   ql::text::setUndoSuspended(false);
   ql::text::beginUndoBatch();
   step(b);
   step(c);
   ql::text::endUndoBatch();
   ql::text::setUndoSuspended(true);
-  ASSERT_EQ(setText(b, FLDPROP_TEXT, "b changed"), 0);
-  ASSERT_EQ(setText(c, FLDPROP_TEXT, "c changed"), 0);
+  ASSERT_EQ(setText(b, GOPROP_TEXT, "b changed"), 0);
+  ASSERT_EQ(setText(c, GOPROP_TEXT, "c changed"), 0);
   ql::text::setUndoSuspended(false);
   ASSERT_EQ(ql::text::undoDepth(), 2u);
   EXPECT_EQ(askUndo(a, 0), 0u) << "the newest step is the batch of the other fields";
-  EXPECT_EQ(text(a, FLDPROP_TEXT), "a changed");
-  EXPECT_EQ(text(b, FLDPROP_TEXT), "b changed");
+  EXPECT_EQ(text(a, GOPROP_TEXT), "a changed");
+  EXPECT_EQ(text(b, GOPROP_TEXT), "b changed");
   EXPECT_EQ(ql::text::undoDepth(), 2u);
   EXPECT_NE(askUndo(c, 0), 0u) << "a field of the batch undoes it";
-  EXPECT_EQ(text(b, FLDPROP_TEXT), "two cat");
-  EXPECT_EQ(text(c, FLDPROP_TEXT), "cat three");
+  EXPECT_EQ(text(b, GOPROP_TEXT), "two cat");
+  EXPECT_EQ(text(c, GOPROP_TEXT), "cat three");
   EXPECT_EQ(askUndo(a, 1), 0u) << "the redo is the batch's too";
   EXPECT_NE(askUndo(b, 1), 0u);
-  EXPECT_EQ(text(c, FLDPROP_TEXT), "c changed");
+  EXPECT_EQ(text(c, GOPROP_TEXT), "c changed");
   EXPECT_NE(askUndo(b, 0), 0u);
   EXPECT_NE(askUndo(a, 0), 0u) << "under the batch, the first field's own step";
-  EXPECT_EQ(text(a, FLDPROP_TEXT), "cat one");
+  EXPECT_EQ(text(a, GOPROP_TEXT), "cat one");
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ TEST_F(ClipTest, AnEmptySelectionCopiesAndCutsNothing) {
   field("text");
   putOnClipboard(CF_TEXT, std::string("before", 7));
   select(2, 2);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   EXPECT_EQ(status_, CDBSTATUS_EMPTY_SELECTION);
-  send(FLDMSG_CUT, 0);
+  send(GOMSG_CUT, 0);
   EXPECT_EQ(text(), "text");
   EXPECT_EQ(clipboardText(), "before");
 }
@@ -50,7 +50,7 @@ TEST_F(ClipTest, CutAndPasteCarryStylesColoursAndHotwordsToAnotherField) {
     ASSERT_NE(FLDMAKEHOTWORD(15, 3), 0u);
   });
   select(6, 18);
-  send(FLDMSG_CUT, 0);
+  send(GOMSG_CUT, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), "plain  end");
   EXPECT_EQ(clipboardText(), "BOLD red hot");
@@ -60,7 +60,7 @@ TEST_F(ClipTest, CutAndPasteCarryStylesColoursAndHotwordsToAnotherField) {
   within([] { FLDFOCUSCHANGE(2); });
   focus(b);
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), "[BOLD red hot]");
   EXPECT_EQ(sel(), (std::pair<WORD, WORD>{13, 13})) << "the caret after the pasted text";
@@ -88,11 +88,11 @@ TEST_F(ClipTest, PlainTextKeepsItsLineBreaksAndStopsAtItsZero) {
   field("ab");
   select(1, 1);
   putOnClipboard(CF_TEXT, std::string("one\r\ntwo\0rest", 13));
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), "aone\r\ntwob");
   within([] { EXPECT_EQ(FLDLINECOUNT(), 2); });
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "ab") << "undo takes the paste back";
 }
 
@@ -104,7 +104,7 @@ TEST_F(ClipTest, PastePastTheLimitFailsAndLosesNothing) {
     std::string big(size, 'x');
     for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(0x80 + i % 0x7F);  // binary bytes, no zero
     putOnClipboard(CF_TEXT, big);
-    send(FLDMSG_PASTE, 0);
+    send(GOMSG_PASTE, 0);
     EXPECT_EQ(status_, CDBSTATUS_FIELD_TOO_LONG) << size;
     EXPECT_EQ(text(), "keep this text");
     EXPECT_EQ(sel(), (std::pair<WORD, WORD>{5, 9})) << "the selection stays";
@@ -127,11 +127,11 @@ TEST_F(ClipTest, DamagedPrivateStreamsAreRefused) {
       for (int k = 0; k < 3; ++k) bytes[4 + rng() % (bytes.size() - 4)] = static_cast<char>(rng());
     if (bytes.empty()) continue;
     putOnClipboard(priv, bytes);
-    send(FLDMSG_PASTE, 0);
+    send(GOMSG_PASTE, 0);
     if (status_ == 0) {
       // A change that still reads whole pastes four characters over the four selected.
       EXPECT_EQ(text().size(), 10u);
-      send(FLDMSG_UNDO, 0);
+      send(GOMSG_TEXTUNDOSTEP, 0);
       select(0, 4);
     } else {
       EXPECT_TRUE(status_ == FLDST_NOTHINGUSABLE || status_ == CDBSTATUS_FIELD_TOO_LONG) << int(status_);
@@ -143,10 +143,10 @@ TEST_F(ClipTest, DamagedPrivateStreamsAreRefused) {
 TEST_F(ClipTest, ClearDeletesTheSelectionOrActsAsDelete) {
   field("abcdef");
   select(1, 3);
-  send(FLDMSG_CLEAR, 0);
+  send(GOMSG_CLEAR, 0);
   EXPECT_EQ(text(), "adef");
   EXPECT_EQ(undoCodeOfTop(), UNDO_CLEAR);
-  send(FLDMSG_CLEAR, 0);
+  send(GOMSG_CLEAR, 0);
   EXPECT_EQ(text(), "aef") << "an empty selection: the character at the caret";
 }
 

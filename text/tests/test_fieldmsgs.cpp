@@ -35,7 +35,7 @@ class FieldMsgTest : public FieldTest {
     g_calls.clear();
     FieldTest::TearDown();
   }
-  static constexpr WORD kTried[] = {FLDMSG_CHAR, FLDMSG_COPY, FLDMSG_SEARCH};
+  static constexpr WORD kTried[] = {GOMSG_CHAR, GOMSG_COPY, GOMSG_SEARCHTEXT};
   std::vector<FLDMESSAGEHANDLER> saved_;
 };
 
@@ -45,35 +45,35 @@ TEST_F(FieldMsgTest, EditingMessagesReachTheirRoutinesUnderTheClassRules) {
   FLDRELEASE();
   CDBSTATUS st = 0;
   EXPECT_EQ(FLDSETMESSAGEHANDLER(0x3100, typeX), nullptr) << "not an editing message: nothing kept";
-  EXPECT_EQ(FLDSETMESSAGEHANDLER(FLDMSG_CHAR, typeX), saved_[0]) << "it answers the routine it replaces";
-  EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_CHAR, 'X', 0), 7u);
+  EXPECT_EQ(FLDSETMESSAGEHANDLER(GOMSG_CHAR, typeX), saved_[0]) << "it answers the routine it replaces";
+  EXPECT_EQ(FLDMSGPROC(&st, f, GOMSG_CHAR, 'X', 0), 7u);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(fieldText(), "Xabc");
   EXPECT_TRUE(flagA(FLA_LAIDOUT)) << "laid out again after the routine";
   EXPECT_NE(headerWord(lth::kUpdate), 0) << "and repainted";
   FLDRELEASE();
   // The clipboard: a list field's lines are not copied.
-  FLDSETMESSAGEHANDLER(FLDMSG_COPY, recordOnly);
-  FLDMSGPROC(&st, f, FLDMSG_COPY, 0, 0);
-  EXPECT_EQ(g_calls.back(), FLDMSG_COPY);
+  FLDSETMESSAGEHANDLER(GOMSG_COPY, recordOnly);
+  FLDMSGPROC(&st, f, GOMSG_COPY, 0, 0);
+  EXPECT_EQ(g_calls.back(), GOMSG_COPY);
   g_calls.clear();
-  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_SINGLESELECT, 0);
-  FLDMSGPROC(&st, f, FLDMSG_COPY, 0, 0);
+  FLDSETPROP(&st, f, GOPROP_FIELDTYPE, FLDTYPE_SINGLESELECT, 0);
+  FLDMSGPROC(&st, f, GOMSG_COPY, 0, 0);
   EXPECT_TRUE(g_calls.empty());
   // A search step leaves the layout flags as they were.
-  FLDSETMESSAGEHANDLER(FLDMSG_SEARCH, recordOnly);
+  FLDSETMESSAGEHANDLER(GOMSG_SEARCHTEXT, recordOnly);
   const BYTE before = f[fld::kFlagsA] & (FLA_LAYOUTPENDING | FLA_LAIDOUT);
-  FLDMSGPROC(&st, f, FLDMSG_SEARCH, 0, 0);
-  EXPECT_EQ(g_calls.back(), FLDMSG_SEARCH);
+  FLDMSGPROC(&st, f, GOMSG_SEARCHTEXT, 0, 0);
+  EXPECT_EQ(g_calls.back(), GOMSG_SEARCHTEXT);
   EXPECT_EQ(f[fld::kFlagsA] & (FLA_LAYOUTPENDING | FLA_LAIDOUT), before);
 }
 
 TEST_F(FieldMsgTest, ARecordFieldOnItsBackgroundTakesNoEditing) {
   uint8_t* rf = makeField(RECT{0, 0, 3000, 1500}, 1, kTypeRecordField);
-  FLDSETMESSAGEHANDLER(FLDMSG_CHAR, typeX);
+  FLDSETMESSAGEHANDLER(GOMSG_CHAR, typeX);
   setBackgroundMode(true);
   CDBSTATUS st = 0;
-  EXPECT_EQ(RECFLDMSGPROC(&st, rf, FLDMSG_CHAR, 'X', 0), 0u);
+  EXPECT_EQ(RECFLDMSGPROC(&st, rf, GOMSG_CHAR, 'X', 0), 0u);
   EXPECT_TRUE(g_calls.empty());
 }
 

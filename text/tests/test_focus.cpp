@@ -42,8 +42,8 @@ TEST_F(FocusTest, PressingTheScrollBarScrollsAndBeepsAtTheEnd) {
   CDBSTATUS st = 0;
   const SHORT x = static_cast<SHORT>(3000 - scrollBarWidth() / 2);
   auto press = [&](SHORT y) {
-    FLDMSGPROC(&st, f, FLDMSG_MOUSEDOWN, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)), 0);
-    FLDMSGPROC(&st, f, FLDMSG_MOUSEUP, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)), 0);
+    FLDMSGPROC(&st, f, GOMSG_MOUSEDOWN, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)), 0);
+    FLDMSGPROC(&st, f, GOMSG_MOUSEUP, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)), 0);
   };
   press(1490);  // lower arrow
   EXPECT_EQ(ql::load16(f + fld::kFirstLine), 1);
@@ -121,18 +121,18 @@ TEST_F(ListTest, ListsMarkWholeLines) {
     FLDRELEASE();
     uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
     CDBSTATUS st = 0;
-    FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, k.type, 0);
+    FLDSETPROP(&st, f, GOPROP_FIELDTYPE, k.type, 0);
     ASSERT_EQ(st, 0);
     fill(f, "apple\r\nbanana\r\ncherry\r\ndate\r\nelder");
     const SHORT h = FLDLINEHEIGHT(0);
     FLDRELEASE();
     for (WORD line : k.clicks) {
       const DWORD pt = MAKELONG(100, static_cast<WORD>(h * line + h / 2));
-      FLDMSGPROC(&st, f, FLDMSG_MOUSEDOWN, pt, 0);
-      FLDMSGPROC(&st, f, FLDMSG_MOUSEUP, pt, 0);
+      FLDMSGPROC(&st, f, GOMSG_MOUSEDOWN, pt, 0);
+      FLDMSGPROC(&st, f, GOMSG_MOUSEUP, pt, 0);
     }
     WORD lines[8] = {};
-    const DWORD n = FLDGETPROP(&st, f, FLDPROP_SELECTEDLINES, reinterpret_cast<OBJARG>(lines), sizeof lines);
+    const DWORD n = FLDGETPROP(&st, f, GOPROP_SELECTEDTEXTLINES, reinterpret_cast<OBJARG>(lines), sizeof lines);
     EXPECT_EQ(std::vector<WORD>(lines, lines + n), k.marked);
     // The marked lines are drawn inverted.
     ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
@@ -148,11 +148,11 @@ TEST_F(ListTest, ListsMarkWholeLines) {
 TEST_F(ListTest, SettingTheSelectedLinesMarksThem) {
   uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
   CDBSTATUS st = 0;
-  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_MULTISELECT, 0);
+  FLDSETPROP(&st, f, GOPROP_FIELDTYPE, FLDTYPE_MULTISELECT, 0);
   fill(f, "a\r\nb\r\nc");
   FLDRELEASE();
   const WORD want[] = {1, 3};
-  FLDSETPROP(&st, f, FLDPROP_SELECTEDLINES, reinterpret_cast<OBJARG>(want), sizeof want);
+  FLDSETPROP(&st, f, GOPROP_SELECTEDTEXTLINES, reinterpret_cast<OBJARG>(want), sizeof want);
   ASSERT_EQ(st, 0);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(FLDFIRSTSELECTEDLINE(), 0);
@@ -172,11 +172,11 @@ TEST_F(FocusTest, DraggingPastTheTextScrollsALineATickAndBeepsOnceAtTheTop) {
   ASSERT_TRUE(FLDSETSCROLL(3));
   FLDRELEASE();
   CDBSTATUS st = 0;
-  FLDMSGPROC(&st, f, FLDMSG_MOUSEDOWN, MAKELONG(100, 100), 0);
-  FLDMSGPROC(&st, f, FLDMSG_MOUSEMOVE, MAKELONG(100, static_cast<WORD>(-200)), 0);  // above the text
+  FLDMSGPROC(&st, f, GOMSG_MOUSEDOWN, MAKELONG(100, 100), 0);
+  FLDMSGPROC(&st, f, GOMSG_MOUSEMOVE, MAKELONG(100, static_cast<WORD>(-200)), 0);  // above the text
   std::vector<WORD> firsts;
   for (int tick = 0; tick < 5; ++tick) {
-    EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_STILLDOWN, 0, 0), 1u) << "upwards";
+    EXPECT_EQ(FLDMSGPROC(&st, f, GOMSG_STILLDOWN, 0, 0), 1u) << "upwards";
     firsts.push_back(ql::load16(f + fld::kFirstLine));
   }
   EXPECT_EQ(firsts, (std::vector<WORD>{2, 1, 0, 0, 0}));
@@ -185,7 +185,7 @@ TEST_F(FocusTest, DraggingPastTheTextScrollsALineATickAndBeepsOnceAtTheTop) {
   ASSERT_TRUE(FLDSELECT(&ss, f, TRUE));
   EXPECT_LT(editState().caret, FLDLINESTART(1)) << "the selection reaches the first line";
   FLDRELEASE();
-  FLDMSGPROC(&st, f, FLDMSG_MOUSEUP, MAKELONG(100, 100), 0);
+  FLDMSGPROC(&st, f, GOMSG_MOUSEUP, MAKELONG(100, 100), 0);
   EXPECT_FALSE(editState().tracking);
 }
 
@@ -202,7 +202,7 @@ TEST_F(ListTest, TheMarkedLinesAsAListValue) {
   PLCONTEXT& ctx = *values.context();
   uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
   CDBSTATUS st = 0;
-  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_MULTISELECT, 0);
+  FLDSETPROP(&st, f, GOPROP_FIELDTYPE, FLDTYPE_MULTISELECT, 0);
   fill(f, "a\r\nb\r\nc\r\nd");
   VALUE v = 0;
   ASSERT_TRUE(FLDSELECTEDLINESVALUE(&ctx, &v));
@@ -290,7 +290,7 @@ namespace {
 TEST_F(ListTest, AFocusedListFramesItsCaretLine) {
   uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
   CDBSTATUS st = 0;
-  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_SINGLESELECT, 0);
+  FLDSETPROP(&st, f, GOPROP_FIELDTYPE, FLDTYPE_SINGLESELECT, 0);
   fill(f, "one\r\ntwo\r\nthree");
   const WORD marks[] = {1};
   FLDSELECTLINES(marks, 1);

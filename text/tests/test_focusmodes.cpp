@@ -38,7 +38,7 @@ class FocusModeTest : public LayerTest {
   WORD field(RECT r, const char* text) {
     const WORD off = shape(r, kField);
     CDBSTATUS st = 0;
-    OBJEXPORTMSGNEAR(&st, at(off), FLDMSG_INIT, 0, 0, OBJMODE_MESSAGE);
+    OBJEXPORTMSGNEAR(&st, at(off), GOMSG_INIT, 0, 0, OBJMODE_MESSAGE);
     EXPECT_TRUE(FLDSETTEXTOF(&st, at(off), text, static_cast<WORD>(std::strlen(text)))) << int(st);
     return off;
   }

@@ -55,9 +55,9 @@ TEST_F(FormatTest, BoldOnTheSelectionSplitsRunsAndUndoes) {
   select(2, 9);
   within([] { ASSERT_TRUE(FLDCHANGESTYLE(FLDSTYLE_BOLD, 1, FALSE)); });
   EXPECT_EQ(styleBits(), (std::vector<std::pair<WORD, BYTE>>{{0, 0}, {2, 1}, {9, 0}}));
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(styleBits(), (std::vector<std::pair<WORD, BYTE>>{{0, 0}, {4, 1}, {7, 0}}));
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(runs().size(), 1u) << "back to the one plain run";
 }
 

@@ -26,7 +26,7 @@ TEST_F(MarkEditTest, AMarkGoesInAtTheCaretAsOneCharacterOfItsAttribute) {
   FLDSETMARKTEXTPROC(date);
   field("ab");
   select(1, 2);
-  send(FLDMSG_INSERTMARK, 3);
+  send(GOMSG_INSERTMARK, 3);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), std::string("a\x03"));
   EXPECT_EQ(sel(), std::make_pair(WORD{2}, WORD{2}));
@@ -43,20 +43,20 @@ TEST_F(MarkEditTest, AMarkGoesInAtTheCaretAsOneCharacterOfItsAttribute) {
   key(FLDVK_LEFT);
   key(FLDVK_BACK);
   EXPECT_EQ(text(), "ac") << "one Backspace takes the whole mark";
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), std::string("a\x03" "c"));
 }
 
 TEST_F(MarkEditTest, OnlyMarksOneToThreeAreTakenAndOnlyByAnEditedField) {
   field("ab");
   for (WORD bad : {0, 4, 255}) {
-    send(FLDMSG_INSERTMARK, bad);
+    send(GOMSG_INSERTMARK, bad);
     EXPECT_EQ(status_, CDBSTATUS_BAD_VALUE);
   }
   EXPECT_EQ(text(), "ab");
   EXPECT_EQ(undoDepth(), 0u);
   setFocusField(nullptr);
-  send(FLDMSG_INSERTMARK, 1);
+  send(GOMSG_INSERTMARK, 1);
   EXPECT_EQ(text(), "ab") << "a field without the focus takes no mark";
 }
 

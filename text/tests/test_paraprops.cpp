@@ -25,7 +25,7 @@ TEST_F(ParaPropTest, TheParagraphFormatIsOneBlockWithItsRanges) {
   block[para::kFlags] = 2 | (1 << para::kSpacingShift) | para::kDecimalTabs;  // centred, 1.5, decimal tabs
   ql::store16(block + para::kTabSpacing, 360);
   ql::store16(block + para::kExtra, 0xBEEF);
-  FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
+  FLDSETPROP(&st, f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(f[fld::kAlignment], 2);
   EXPECT_EQ(f[fld::kSpacing], 1);
@@ -33,22 +33,22 @@ TEST_F(ParaPropTest, TheParagraphFormatIsOneBlockWithItsRanges) {
   EXPECT_EQ(ql::load16(f + fld::kLeftIndent), 120);
   EXPECT_EQ(ql::load16(f + fld::kRightIndent), 60);
   EXPECT_EQ(ql::load16(f + fld::kTabSpacing), 360);
-  EXPECT_EQ(FLDGETPROP(&st, f, FLDPROP_TABTYPE, 0, 0), 1u);
+  EXPECT_EQ(FLDGETPROP(&st, f, GOPROP_TABTYPE, 0, 0), 1u);
   BYTE back[kParaFormatSize];
   std::memcpy(back, block, sizeof back);
   block[para::kFlags] = 0;
-  EXPECT_EQ(FLDGETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(back), sizeof back), kParaFormatSize);
+  EXPECT_EQ(FLDGETPROP(&st, f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(back), sizeof back), kParaFormatSize);
   EXPECT_EQ(back[para::kFlags], 2 | (1 << para::kSpacingShift) | para::kDecimalTabs);
   EXPECT_EQ(ql::load16(back + para::kExtra), 0xBEEF) << "the last word is the caller's";
   // Out of range: spacing 3; nothing changes.
   block[para::kFlags] = 3 << para::kSpacingShift;
-  FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
+  FLDSETPROP(&st, f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
   EXPECT_EQ(st, CDBSTATUS_BAD_VALUE);
   EXPECT_EQ(f[fld::kSpacing], 1);
   // A no-wrap field stays left-aligned.
-  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_NOWRAP, 0);
+  FLDSETPROP(&st, f, GOPROP_FIELDTYPE, FLDTYPE_NOWRAP, 0);
   block[para::kFlags] = 1;
-  FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
+  FLDSETPROP(&st, f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(f[fld::kAlignment], 0);
 }
@@ -91,11 +91,11 @@ TEST_F(ParaPropTest, TextAboveTheFirstVisibleLine) {
   fill(f, text);
   FLDRELEASE();
   CDBSTATUS st = 0;
-  EXPECT_EQ(FLDGETPROP(&st, f, FLDPROP_TEXTUNDERFLOW, 0, 0), 0u);
-  FLDSETPROP(&st, f, FLDPROP_TEXTUNDERFLOW, 20, 0);  // inside line 2
+  EXPECT_EQ(FLDGETPROP(&st, f, GOPROP_TEXTUNDERFLOW, 0, 0), 0u);
+  FLDSETPROP(&st, f, GOPROP_TEXTUNDERFLOW, 20, 0);  // inside line 2
   ASSERT_EQ(st, 0);
   EXPECT_EQ(ql::load16(f + fld::kFirstLine), 2);
-  EXPECT_EQ(FLDGETPROP(&st, f, FLDPROP_TEXTUNDERFLOW, 0, 0), 16u) << "the start of the first visible line";
+  EXPECT_EQ(FLDGETPROP(&st, f, GOPROP_TEXTUNDERFLOW, 0, 0), 16u) << "the start of the first visible line";
 }
 
 TEST_F(ParaPropTest, TheSelectionsFormatColourBoundsAndHotwords) {

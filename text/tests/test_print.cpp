@@ -30,11 +30,11 @@ TEST_F(PrintStepTest, PreparedPrintingDrawsTheSameAndPutsTheFieldBack) {
   // Unprepared: the drawing prepares and restores itself.
   Canvas plain(400, 400);
   FLDDRAWREQUEST one{plain.dc, RECT{0, 0, 4500, 4500}, 0, 0};
-  EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&one), 0), 0xFFFFFFFFu);
+  EXPECT_EQ(FLDMSGPROC(&st, f, GOMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&one), 0), 0xFFFFFFFFu);
   // Prepared: the height of the laid-out text, then the same drawing.
   Canvas prepared(400, 400);
   FLDDRAWREQUEST two{prepared.dc, RECT{0, 0, 4500, 4500}, 0, 0};
-  const LONG height = static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_PRINTPREPARE, reinterpret_cast<OBJARG>(&two), 0));
+  const LONG height = static_cast<LONG>(FLDMSGPROC(&st, f, GOMSG_PRINTLAYOUT, reinterpret_cast<OBJARG>(&two), 0));
   ASSERT_EQ(st, 0);
   ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
   LONG sum = 0;
@@ -43,8 +43,8 @@ TEST_F(PrintStepTest, PreparedPrintingDrawsTheSameAndPutsTheFieldBack) {
   FLDRELEASE();
   EXPECT_EQ(height, sum);
   EXPECT_NE(std::memcmp(before, f, sizeof before), 0) << "while prepared the field has the printer's rectangle";
-  EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&two), 0), 0xFFFFFFFFu);
-  FLDMSGPROC(&st, f, FLDMSG_PRINTEND, 0, 0);
+  EXPECT_EQ(FLDMSGPROC(&st, f, GOMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&two), 0), 0xFFFFFFFFu);
+  FLDMSGPROC(&st, f, GOMSG_PRINTRESTORE, 0, 0);
   EXPECT_EQ(std::memcmp(before, f, sizeof before), 0) << "the record is put back";
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(FLDLINECOUNT(), screenLines) << "with its screen layout";
@@ -58,7 +58,7 @@ TEST_F(PrintStepTest, PreparedPrintingDrawsTheSameAndPutsTheFieldBack) {
   EXPECT_GT(ink, 100);
   EXPECT_EQ(differ, 0);
   // The end of printing without a preparation changes nothing.
-  FLDMSGPROC(&st, f, FLDMSG_PRINTEND, 0, 0);
+  FLDMSGPROC(&st, f, GOMSG_PRINTRESTORE, 0, 0);
   EXPECT_EQ(std::memcmp(before, f, sizeof before), 0);
 }
 
@@ -76,14 +76,14 @@ TEST_F(PrintStepTest, SeveralFieldsArePreparedAndPutBackEachTheirOwn) {
   Canvas c(400, 300);
   CDBSTATUS st = 0;
   FLDDRAWREQUEST ra{c.dc, RECT{0, 0, 4500, 1500}, 0, 0}, rb{c.dc, RECT{0, 1500, 4500, 3000}, 0, 0};
-  EXPECT_GT(static_cast<LONG>(FLDMSGPROC(&st, a, FLDMSG_PRINTPREPARE, reinterpret_cast<OBJARG>(&ra), 0)), 0);
-  EXPECT_GT(static_cast<LONG>(FLDMSGPROC(&st, b, FLDMSG_PRINTPREPARE, reinterpret_cast<OBJARG>(&rb), 0)), 0);
-  FLDMSGPROC(&st, a, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&ra), 0);
-  FLDMSGPROC(&st, b, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&rb), 0);
+  EXPECT_GT(static_cast<LONG>(FLDMSGPROC(&st, a, GOMSG_PRINTLAYOUT, reinterpret_cast<OBJARG>(&ra), 0)), 0);
+  EXPECT_GT(static_cast<LONG>(FLDMSGPROC(&st, b, GOMSG_PRINTLAYOUT, reinterpret_cast<OBJARG>(&rb), 0)), 0);
+  FLDMSGPROC(&st, a, GOMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&ra), 0);
+  FLDMSGPROC(&st, b, GOMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&rb), 0);
   EXPECT_TRUE(c.inkIn(0, 0, 300, 100));
   EXPECT_TRUE(c.inkIn(0, 100, 300, 200));
-  FLDMSGPROC(&st, b, FLDMSG_PRINTEND, 0, 0);
-  FLDMSGPROC(&st, a, FLDMSG_PRINTEND, 0, 0);
+  FLDMSGPROC(&st, b, GOMSG_PRINTRESTORE, 0, 0);
+  FLDMSGPROC(&st, a, GOMSG_PRINTRESTORE, 0, 0);
   EXPECT_EQ(std::memcmp(beforeA, a, sizeof beforeA), 0);
   EXPECT_EQ(std::memcmp(beforeB, b, sizeof beforeB), 0);
 }

@@ -42,7 +42,7 @@ TEST_F(RtfClipTest, CopyOffersTheSelectionAsRichText) {
     CDBRELEASEBOOKFONT(bold);
   });
   select(6, 14);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   ASSERT_EQ(status_, 0);
   const std::string rtf = clipboardRtf();
   EXPECT_EQ(rtf.rfind("{\\rtf1 ", 0), 0u) << rtf;
@@ -55,7 +55,7 @@ TEST_F(RtfClipTest, PasteTakesRichTextOverTheSelection) {
   field("one two three");
   select(4, 7);
   putRtf(R"({\rtf1{\fonttbl{\f0\froman Times New Roman;}}\f0\fs32 {\b fat} and {\i slim}})");
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), "one fat and slim three");
   EXPECT_EQ(sel(), (std::pair<WORD, WORD>{16, 16}));
@@ -68,12 +68,12 @@ TEST_F(RtfClipTest, PasteTakesRichTextOverTheSelection) {
     EXPECT_EQ(FLDRUNSTYLE(FLDRUNOFPOS(0)), kDefaultStyleHandle);
     EXPECT_EQ(FLDRUNSTYLE(FLDRUNOFPOS(18)), kDefaultStyleHandle);
   });
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "one two three") << "one undo step";
   // Too long: refused whole, the selection kept.
   select(4, 7);
   putRtf("{\\rtf1 " + std::string(32000, 'x') + "}");
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   EXPECT_EQ(status_, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(text(), "one two three");
 }
@@ -87,7 +87,7 @@ TEST_F(RtfClipTest, SettingTheRichTextOfTheFocusedFieldKeepsItsSelectionInside) 
   select(5, 12);
   CDBSTATUS st = 0;
   const std::string rtf = R"({\rtf1 ab})";
-  FLDSETPROP(&st, f, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf.c_str()), static_cast<OBJARG>(rtf.size() + 1));
+  FLDSETPROP(&st, f, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf.c_str()), static_cast<OBJARG>(rtf.size() + 1));
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(), "ab");
   EXPECT_LE(sel().first, 2);

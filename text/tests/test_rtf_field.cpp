@@ -149,7 +149,7 @@ TEST_F(RtfFieldTest, TooMuchTextIsRefusedAndTheFieldStaysAsItWas) {
   // Through the property: the status comes back, nothing changes.
   CDBSTATUS st = 0;
   const std::string big = "{\\rtf1 " + std::string(32001, 'b') + "}";
-  FLDSETPROP(&st, f, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(big.c_str()), static_cast<OBJARG>(big.size() + 1));
+  FLDSETPROP(&st, f, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(big.c_str()), static_cast<OBJARG>(big.size() + 1));
   EXPECT_EQ(st, CDBSTATUS_FIELD_TOO_LONG);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(fieldText(), before);
@@ -329,19 +329,19 @@ TEST_F(RtfFieldTest, TheRichTextPropertyGetsAndSetsTheWholeText) {
   FLDRELEASE();
   CDBSTATUS st = 0;
   const std::string in = R"({\rtf1 {\b new} text})";
-  FLDSETPROP(&st, f, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(in.c_str()), static_cast<OBJARG>(in.size() + 1));
+  FLDSETPROP(&st, f, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(in.c_str()), static_cast<OBJARG>(in.size() + 1));
   ASSERT_EQ(st, 0);
-  const DWORD n = FLDGETPROP(&st, f, FLDPROP_RICHTEXT, 0, 0);
+  const DWORD n = FLDGETPROP(&st, f, GOPROP_RICHTEXT, 0, 0);
   EXPECT_EQ(st, CDBSTATUS_BUFFER_TOO_SMALL) << "no room: the length is the answer";
   std::vector<char> out(n + 1);
   st = 0;
-  EXPECT_EQ(FLDGETPROP(&st, f, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(out.data()), static_cast<OBJARG>(out.size())),
+  EXPECT_EQ(FLDGETPROP(&st, f, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(out.data()), static_cast<OBJARG>(out.size())),
             n);
   EXPECT_EQ(st, 0);
   const std::string rtf(out.data());
   EXPECT_NE(rtf.find(R"(\b new)"), std::string::npos) << rtf;
   char text[32] = {};
-  FLDGETPROP(&st, f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
+  FLDGETPROP(&st, f, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
   EXPECT_STREQ(text, "new text");
 }
 

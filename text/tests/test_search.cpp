@@ -68,19 +68,19 @@ TEST_F(SearchTest, TheFieldMessageSearchesFromAStartToALimit) {
   req.patternLength = 3;
   CDBSTATUS st = 0;
   ASSERT_TRUE(CDBSEARCHINIT(&st, &req));
-  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_SEARCH, reinterpret_cast<OBJARG>(&req), 0)), 5);
+  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, GOMSG_SEARCHTEXT, reinterpret_cast<OBJARG>(&req), 0)), 5);
   req.start = 5;
-  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_SEARCH, reinterpret_cast<OBJARG>(&req), 0)), 13);
+  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, GOMSG_SEARCHTEXT, reinterpret_cast<OBJARG>(&req), 0)), 13);
   WORD s = 0, e = 0;
   ASSERT_TRUE(FLDSEARCHFOUND(&req, &s, &e));
   EXPECT_EQ(s, 12);
   EXPECT_EQ(e, 15);
   req.limit = 14;
-  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_SEARCH, reinterpret_cast<OBJARG>(&req), 0)), -1)
+  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, GOMSG_SEARCHTEXT, reinterpret_cast<OBJARG>(&req), 0)), -1)
       << "the match passes the limit";
   req.limit = 0;
   req.start = 15;
-  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_SEARCH, reinterpret_cast<OBJARG>(&req), 0)), -1)
+  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, GOMSG_SEARCHTEXT, reinterpret_cast<OBJARG>(&req), 0)), -1)
       << "a start at the end";
   CDBSEARCHEND(&req);
   EXPECT_EQ(req.compiled, nullptr);
@@ -93,10 +93,10 @@ TEST_F(SearchTest, ReplacingTheSelectionSelectsTheNewTextAndUndoes) {
   req.replacement = "goodbye";
   req.replacementLength = 7;
   CDBSTATUS st = 0;
-  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_REPLACE, reinterpret_cast<OBJARG>(&req), 0)), 11);
+  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, GOMSG_REPLACETEXT, reinterpret_cast<OBJARG>(&req), 0)), 11);
   EXPECT_EQ(text(), "say goodbye world");
   EXPECT_EQ(sel(), (std::pair<WORD, WORD>{4, 11}));
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "say hello world");
 }
 

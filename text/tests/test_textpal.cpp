@@ -98,7 +98,7 @@ class PaletteTest : public EditTest {
     reloadBlocks();
     return pictureRef(RES_BITMAP, static_cast<WORD>(n + 1));
   }
-  void insert(DWORD ref, LONG at) { send(FLDMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
+  void insert(DWORD ref, LONG at) { send(GOMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
   Layers layers_;
   uint8_t* page_ = nullptr;
 };
@@ -145,23 +145,23 @@ TEST_F(PaletteTest, EveryRouteThatChangesAPictureRebuildsThePaletteOnce) {
       {"the whole text put by a script",
        [&] {
          CDBSTATUS st = 0;
-         FLDSETPROP(&st, f, FLDPROP_TEXT, reinterpret_cast<OBJARG>("new"), 3);
+         FLDSETPROP(&st, f, GOPROP_TEXT, reinterpret_cast<OBJARG>("new"), 3);
          EXPECT_EQ(st, 0);
        }},
       {"a chunk removed",
        [&] {
          CDBSTATUS st = 0;
-         FLDMSGPROC(&st, f, FLDMSG_REMOVECHUNK, MAKELONG(0, 3), 0);
+         FLDMSGPROC(&st, f, GOMSG_REMOVECHUNK, MAKELONG(0, 3), 0);
          EXPECT_EQ(st, 0);
        }},
       {"the picture copied and pasted over itself",
        [&] {
          select(1, 2);
-         send(FLDMSG_COPY, 0);
+         send(GOMSG_COPY, 0);
          ASSERT_EQ(status_, 0);
          g_rebuilt.clear();
          select(1, 2);
-         send(FLDMSG_PASTE, 0);
+         send(GOMSG_PASTE, 0);
          ASSERT_EQ(status_, 0);
        }},
   };
@@ -184,7 +184,7 @@ TEST_F(PaletteTest, EveryRouteThatChangesAPictureRebuildsThePaletteOnce) {
   rtf += "}}";
   putOnClipboard(RegisterClipboardFormat(kRtfFormatName), rtf.data(), rtf.size());
   g_rebuilt.clear();
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), "\x01");
   EXPECT_EQ(g_rebuilt.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(PaletteTest, APageBindingsPaletteFollowsThePicturesOfItsFields) {
   key(FLDVK_DELETE);
   ASSERT_EQ(text(), "ab");
   EXPECT_FALSE(holds(ql::render::bindingPalette(binding), kMarker));
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   ASSERT_EQ(text(), "a\x01" "b");
   EXPECT_TRUE(holds(ql::render::bindingPalette(binding), kMarker));
 

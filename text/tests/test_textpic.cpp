@@ -66,7 +66,7 @@ class PictureTest : public EditTest {
     });
     return v;
   }
-  void insert(DWORD ref, LONG at = -1) { send(FLDMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
+  void insert(DWORD ref, LONG at = -1) { send(GOMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
 };
 
 TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws) {
@@ -103,9 +103,9 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
   const WORD images = ql::store::gdiCacheEntries();
   EXPECT_GE(images, 1);
   CDBSTATUS st = 0;
-  FLDMSGPROC(&st, f_, 0x3014, 0, 0);
+  FLDMSGPROC(&st, f_, GOMSG_RELEASEGDI, 0, 0);
   EXPECT_EQ(ql::store::gdiCacheEntries(), images - 1);
-  FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
+  FLDMSGPROC(&st, f_, GOMSG_BINDGDI, 0x0002, 0);
   EXPECT_EQ(ql::store::gdiCacheEntries(), images) << "binding the layer binds its pictures again";
 }
 
@@ -139,14 +139,14 @@ TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAga
   key(FLDVK_BACK);
   EXPECT_EQ(text(), "ab");
   EXPECT_EQ(uses(ref), 0u) << "the record went with its character";
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), std::string("a\x01" "b"));
   EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
   EXPECT_EQ(uses(ref), 1u);
-  send(FLDMSG_UNDO, 0);  // the insertion itself (step 65)
+  send(GOMSG_TEXTUNDOSTEP, 0);  // the insertion itself (step 65)
   EXPECT_EQ(text(), "ab");
   EXPECT_EQ(uses(ref), 0u);
-  send(FLDMSG_UNDO, 1);
+  send(GOMSG_TEXTUNDOSTEP, 1);
   EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
   // Tearing the field down gives the last use back.
   CDBSTATUS st = 0;
@@ -181,17 +181,17 @@ TEST_F(PictureTest, UndoAndPasteKeepAPicturesSizeAndDrop) {
   const std::array<WORD, 3> stood{kWidth, kHeight, kDrop};
   ASSERT_EQ(placeOf(1), stood);
   select(0, 3);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   ASSERT_EQ(status_, 0);
   select(2, 2);
   key(FLDVK_BACK);
   EXPECT_EQ(text(), "ab");
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), std::string("a\x01" "b"));
   EXPECT_EQ(placeOf(1), stood) << "undone";
   field("12");
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), std::string("1a\x01" "b2"));
   EXPECT_EQ(placeOf(2), stood) << "pasted";
@@ -243,13 +243,13 @@ TEST_F(PictureTest, ThePicturePropertyReadsReplacesAndClears) {
   auto get = [&](LONG at) {
     FLDPICTUREARG q{at, 0xFFFFFFFF};
     CDBSTATUS st = 0;
-    FLDGETPROP(&st, f_, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
+    FLDGETPROP(&st, f_, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
     return q.reference;
   };
   auto set = [&](LONG at, DWORD r) {
     FLDPICTUREARG q{at, r};
     CDBSTATUS st = 0;
-    FLDSETPROP(&st, f_, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
+    FLDSETPROP(&st, f_, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
     return st;
   };
   EXPECT_EQ(get(1), 0u) << "no picture there: the empty value";
@@ -302,16 +302,16 @@ TEST_F(PictureTest, CopyAndPasteCarryThePictureWithItsOwnUse) {
   select(1, 2);
   insert(ref);  // "x" picture "y"
   select(0, 3);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   ASSERT_EQ(status_, 0);
   field("12");
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), std::string("1x\x01y2"));
   EXPECT_EQ(pictures(), (std::vector<DWORD>{0, 0, ref, 0, 0}));
   EXPECT_EQ(uses(ref), 2u) << "each field's picture holds a use";
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "12");
   EXPECT_EQ(uses(ref), 1u);
   focus(a);
@@ -331,7 +331,7 @@ TEST_F(PictureTest, APrivateStreamOfAnotherProcessPastesOnlyWithoutPictures) {
   // Copies [from, to) and puts its private stream back alone, stamped by another process.
   auto copyAsForeign = [&](WORD from, WORD to) {
     select(from, to);
-    send(FLDMSG_COPY, 0);
+    send(GOMSG_COPY, 0);
     ASSERT_EQ(status_, 0);
     ASSERT_TRUE(OpenClipboard(0));
     HGLOBAL h = GetClipboardData(priv);
@@ -347,7 +347,7 @@ TEST_F(PictureTest, APrivateStreamOfAnotherProcessPastesOnlyWithoutPictures) {
   copyAsForeign(0, 3);
   field("12");
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   EXPECT_NE(status_, 0);
   EXPECT_EQ(text(), "12") << "nothing of it is pasted";
   EXPECT_EQ(uses(ref), 1u);
@@ -355,7 +355,7 @@ TEST_F(PictureTest, APrivateStreamOfAnotherProcessPastesOnlyWithoutPictures) {
   copyAsForeign(0, 2);
   field("12");
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   EXPECT_EQ(status_, 0);
   EXPECT_EQ(text(), "1ab2") << "text alone comes through";
 }
@@ -430,7 +430,7 @@ TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
     EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
     EXPECT_EQ(st, CDBSTATUS_DAMAGED);
     Canvas c(200, 100);
-    FLDMSGPROC(&st, f, 0x30B4, 0, static_cast<OBJARG>(c.dc));
+    FLDMSGPROC(&st, f, GOMSG_DRAW, 0, static_cast<OBJARG>(c.dc));
     EXPECT_FALSE(c.inkIn(0, 0, c.w, c.h)) << "a refused field draws nothing";
   }
 }
@@ -508,7 +508,7 @@ TEST_F(PictureTest, APictureWhoseDataWasDamagedDrawsNothingAndTheTextStillDraws)
     return red;
   };
   EXPECT_FALSE(redShown()) << "painting tried the failed picture again";
-  FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
+  FLDMSGPROC(&st, f_, GOMSG_BINDGDI, 0x0002, 0);
   EXPECT_TRUE(redShown()) << "the layer bound again binds it";
 }
 
@@ -522,7 +522,7 @@ TEST_F(PictureTest, PastingIntoAFieldOfAnotherBookCopiesThePictureThere) {
   select(1, 1);
   insert(ref);
   select(0, 3);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   ASSERT_EQ(status_, 0);
   // A second book with a field of its own.
   CDBSTATUS st = 0;
@@ -536,7 +536,7 @@ TEST_F(PictureTest, PastingIntoAFieldOfAnotherBookCopiesThePictureThere) {
   ASSERT_NE(seg2, nullptr) << int(st);
   uint8_t* g = makeField(RECT{0, 0, 4000, 3000}, 1, 10, seg2);
   focus(g);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), std::string("a\x01" "b"));
   const DWORD there = pictures()[1];
@@ -583,7 +583,7 @@ TEST_F(PictureClipTest, CopyingAPictureOffersItAsADibAndABitmap) {
   select(1, 1);
   insert(ref);
   select(0, 3);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   ASSERT_EQ(status_, 0);
   ASSERT_TRUE(OpenClipboard(0));
   HANDLE h = GetClipboardData(CF_DIB);
@@ -603,7 +603,7 @@ TEST_F(PictureClipTest, ADibFromAnotherProgramBecomesABitmapOfTheBookInTheText) 
   const WORD before = bitmaps();
   putDib(solidDib(12, 16, RGB(0, 0, 255)));
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), std::string("x\x01y"));
   EXPECT_EQ(sel(), std::make_pair(WORD{2}, WORD{2}));
@@ -611,7 +611,7 @@ TEST_F(PictureClipTest, ADibFromAnotherProgramBecomesABitmapOfTheBookInTheText) 
   const DWORD ref = pictures()[1];
   EXPECT_EQ(uses(ref), 1u);
   EXPECT_EQ(drawnAt(1), RGB(0, 0, 255));
-  send(FLDMSG_UNDO, 0);
+  send(GOMSG_TEXTUNDOSTEP, 0);
   EXPECT_EQ(text(), "xy") << "the paste is one undo step";
 }
 
@@ -633,7 +633,7 @@ TEST_F(PictureClipTest, ABitmapFromAnotherProgramIsPastedAsItsPixels) {
   SetClipboardData(CF_BITMAP, b);
   CloseClipboard();
   select(2, 2);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), std::string("xy\x01"));
   EXPECT_EQ(drawnAt(2), RGB(0, 255, 0));
@@ -652,7 +652,7 @@ TEST_F(PictureClipTest, ADamagedDibIsRefusedAndAddsNothing) {
   select(0, 1);
   for (const auto& bytes : cases) {
     putDib(bytes);
-    send(FLDMSG_PASTE, 0);
+    send(GOMSG_PASTE, 0);
     EXPECT_EQ(status_, FLDST_NOTHINGUSABLE);
     EXPECT_EQ(text(), "ab");
     EXPECT_EQ(sel(), std::make_pair(WORD{0}, WORD{1}));
@@ -683,7 +683,7 @@ TEST_F(PictureTest, APictureFromABookClosedSinceItWasCopiedIsRefusedWithTheText)
   select(1, 1);
   insert(ref);
   select(0, 3);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   ASSERT_EQ(status_, 0);
   setFocusField(nullptr);
   OBJUNLOCK(&st, seg2);
@@ -696,7 +696,7 @@ TEST_F(PictureTest, APictureFromABookClosedSinceItWasCopiedIsRefusedWithTheText)
   ASSERT_TRUE(CDBSELECTCLIENT(&st, client_, 1)) << int(st);
   field("xy");
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   EXPECT_NE(status_, 0);
   EXPECT_EQ(text(), "xy") << "nothing of the paste stays";
   EXPECT_EQ(sel(), std::make_pair(WORD{1}, WORD{1}));
@@ -724,7 +724,7 @@ TEST_F(PictureClipTest, CopyingAPictureOffersItsPaletteAndAMetafileThatDrawsIt) 
   select(1, 1);
   insert(ref);
   select(1, 2);
-  send(FLDMSG_COPY, 0);
+  send(GOMSG_COPY, 0);
   ASSERT_EQ(status_, 0);
   ASSERT_TRUE(OpenClipboard(0));
   PALETTEENTRY e[2] = {};
@@ -766,7 +766,7 @@ TEST_F(PictureClipTest, AMetafilePictureFromAnotherProgramIsPastedAsABitmapOfIts
   SetClipboardData(CF_METAFILEPICT, h);
   CloseClipboard();
   select(1, 1);
-  send(FLDMSG_PASTE, 0);
+  send(GOMSG_PASTE, 0);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), std::string("x\x01y"));
   within([&] { EXPECT_NEAR(pictureWidth(FLDRUNOFPOS(1)), CXTTOPXT(16), CXTTOPXT(1)); });

@@ -31,8 +31,6 @@ using namespace ql::render;
 namespace {
 
 constexpr WORD kRect = 8, kButton = 9, kLine = 14, kPolygon = 15, kGroup = 11, kCombo = 36;
-constexpr WORD kParaFormat = 0x404E;
-constexpr WORD kFontFace = 0x400E, kFontSize = 0x400F, kBookTexts = 0x4051, kMovePage = 0x3048;
 
 class UndoValuesTest : public selectiontest::SelectionTest {
  protected:
@@ -92,28 +90,28 @@ TEST_F(UndoValuesTest, EachValueUndoesToTheOldAndRedoesToTheNew) {
   };
   const ValueCase cases[] = {
       {"a button's font size (the whole font)", kButton, UNDOOP_FONT,
-       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, kFontSize); },
-       [](void* o) { return set(o, kFontSize, 24); }, [&](void* o) { return word(get(o, kFontSize)); }},
+       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, GOPROP_FONTSIZE); },
+       [](void* o) { return set(o, GOPROP_FONTSIZE, 24); }, [&](void* o) { return word(get(o, GOPROP_FONTSIZE)); }},
       {"a combo box's font face", kCombo, UNDOOP_FONT,
-       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, kFontFace); },
-       [](void* o) { return set(o, kFontFace, reinterpret_cast<OBJARG>("Courier New"), 12); },
+       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, GOPROP_FONTFACE); },
+       [](void* o) { return set(o, GOPROP_FONTFACE, reinterpret_cast<OBJARG>("Courier New"), 12); },
        [](void* o) {
          char face[32] = {};
-         get(o, kFontFace, reinterpret_cast<OBJARG>(face), sizeof face);
+         get(o, GOPROP_FONTFACE, reinterpret_cast<OBJARG>(face), sizeof face);
          return std::vector<BYTE>(face, face + sizeof face);
        }},
       {"a combo box's paragraph format (the 11-byte block)", kCombo, UNDOOP_BLOCK9,
-       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, kParaFormat); },
+       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, GOPROP_PARAFORMAT); },
        [](void* o) {
          std::vector<BYTE> b(11, 0);
-         get(o, kParaFormat, reinterpret_cast<OBJARG>(b.data()), 11);
+         get(o, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(b.data()), 11);
          ql::store16(b.data(), 300);      // left indent
          ql::store16(b.data() + 9, 0x1234);  // the word given back
-         return set(o, kParaFormat, reinterpret_cast<OBJARG>(b.data()), 11);
+         return set(o, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(b.data()), 11);
        },
        [](void* o) {
          std::vector<BYTE> b(11, 0);
-         get(o, kParaFormat, reinterpret_cast<OBJARG>(b.data()), 11);
+         get(o, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(b.data()), 11);
          return b;
        }},
       {"one vertex of a polygon", kPolygon, UNDOOP_VERTEX,
@@ -164,7 +162,7 @@ TEST_F(UndoValuesTest, WhatHasNoSuchValueRecordsNothing) {
   CDBSTATUS st = 0;
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, polygon, 3));
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, make(kRect), 0));
-  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(kRect), kFontSize)) << "a rectangle has no font";
+  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(kRect), GOPROP_FONTSIZE)) << "a rectangle has no font";
   EXPECT_EQ(undoStateOf(client_).entries, 0u);
   // A vertex entry whose shape lost that vertex since stops the undo.
   ASSERT_TRUE(UNDOLOGVERTEX(&st, client_, polygon, 2));
@@ -179,13 +177,13 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
   CDBSTATUS st = 0;
   auto text = [&](WORD slot) {
     char buf[64] = {};
-    get(b, kBookTexts, static_cast<OBJARG>(MAKELONG(slot, sizeof buf)), reinterpret_cast<OBJARG>(buf));
+    get(b, GOPROP_BOOKTEXT, static_cast<OBJARG>(MAKELONG(slot, sizeof buf)), reinterpret_cast<OBJARG>(buf));
     return std::string(buf);
   };
-  ASSERT_EQ(set(b, kBookTexts, 1, reinterpret_cast<OBJARG>("Premier")), 0);
-  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, b, UNDO_TARGET_BOOK, kBookTexts, 1, 0));
+  ASSERT_EQ(set(b, GOPROP_BOOKTEXT, 1, reinterpret_cast<OBJARG>("Premier")), 0);
+  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, b, UNDO_TARGET_BOOK, GOPROP_BOOKTEXT, 1, 0));
   EXPECT_EQ(undoStateOf(client_).op, UNDOOP_BOOKTEXTS);
-  ASSERT_EQ(set(b, kBookTexts, 1, reinterpret_cast<OBJARG>("Second")), 0);
+  ASSERT_EQ(set(b, GOPROP_BOOKTEXT, 1, reinterpret_cast<OBJARG>("Second")), 0);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(text(1), "Premier");
   ASSERT_EQ(undo(), 0);
@@ -212,7 +210,7 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
   // A page moved from the first place to the third comes back.
   auto* bk = static_cast<BYTE*>(b);
   for (WORD i = 1; i < 3; ++i) {
-    OBJCALLMSGNEAR(&st, bk, 0x3003, i, 0);
+    OBJCALLMSGNEAR(&st, bk, GOMSG_INSERTPAGE, i, 0);
     ASSERT_EQ(st, 0);
   }
   ASSERT_EQ(ql::load16(bk + BOOK_PAGECOUNT), 3);
@@ -225,7 +223,7 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
   const DWORD moved = idAt(0);
   UNDOCLEAR(client_);
   // The book's own move records it: the caller records nothing itself.
-  ASSERT_TRUE(OBJMSGNEAR(&st, b, kMovePage, 0, 2)) << int(st);
+  ASSERT_TRUE(OBJMSGNEAR(&st, b, GOMSG_MOVEPAGE, 0, 2)) << int(st);
   ASSERT_EQ(idAt(2), moved);
   EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGEMOVE);
   EXPECT_EQ(undoStateOf(client_).entries, 1u);
@@ -236,21 +234,21 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
   EXPECT_EQ(idAt(2), moved) << "redone";
   // A move to where the page is already records nothing.
   UNDOCLEAR(client_);
-  ASSERT_TRUE(OBJMSGNEAR(&st, b, kMovePage, 1, 1)) << int(st);
+  ASSERT_TRUE(OBJMSGNEAR(&st, b, GOMSG_MOVEPAGE, 1, 1)) << int(st);
   EXPECT_EQ(undoStateOf(client_).entries, 0u);
 }
 
 TEST_F(UndoValuesTest, ATextStepOfAFieldUndoesAndRedoesThroughTheOneLog) {
-  constexpr WORD kField = 10, kText = 0x402E;
+  constexpr WORD kField = 10;
   uint8_t* field = make(kField);
   ASSERT_NE(field, nullptr);
   auto text = [&] {
     char buf[64] = {};
-    get(field, kText, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    get(field, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return std::string(buf);
   };
   auto setText = [&](const char* t) {
-    return set(field, kText, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
+    return set(field, GOPROP_TEXT, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
   };
   ASSERT_EQ(setText("Avant"), 0);
   ql::text::clearUndo();

@@ -45,7 +45,7 @@ void applyRtf(BuildContext&, void* object, const Json& value, const std::string&
   if (ql::load16(static_cast<const BYTE*>(object) - 2) == ql::text::kTypeRecordField)
     fault(path, "a record field's text belongs to each page of its background: descriptions cannot give it yet");
   CDBSTATUS st = 0;
-  FLDSETPROP(&st, object, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf.c_str()), static_cast<OBJARG>(rtf.size() + 1));
+  FLDSETPROP(&st, object, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf.c_str()), static_cast<OBJARG>(rtf.size() + 1));
   if (st) fault(path, "the rich text cannot be kept (status " + std::to_string(st) + ")");
 }
 

@@ -1,7 +1,8 @@
-# The message and property number check: no source under store/ (its tests
-# aside, whose fake classes answer numbers of their own) writes an object
-# message number (0x3000-0x31FF) or a property identifier (0x4000-0x42FF) as a
-# bare hexadecimal number; they are the GOMSG_ and GOPROP_ names of
+# The message and property number check: no source under store/ or text/
+# (their tests aside, whose fake classes answer numbers of their own) writes
+# an object message number (0x3000-0x31FF) or a property identifier
+# (0x4000-0x42FF) as a bare hexadecimal number; they are the GOMSG_ and
+# GOPROP_ names of
 # store/msgids.h and store/propids.h, the two files that hold the numbers. Run as
 #   cmake -DROOT=<source tree> -P msgids.cmake
 # and it fails, listing each offending line as file:line: text.
@@ -14,33 +15,12 @@ endif()
 # A four-digit hexadecimal number in either range, not part of a longer one.
 set(number "(^|[^A-Za-z0-9_])0[xX](3[01]|4[0-2])[0-9A-Fa-f][0-9A-Fa-f]([^0-9A-Za-z_]|$)")
 
-set(bad "")
-file(GLOB sources RELATIVE "${ROOT}" "${ROOT}/store/*.cpp" "${ROOT}/store/*.h")
+include("${CMAKE_CURRENT_LIST_DIR}/codelines.cmake")
+
+file(GLOB sources RELATIVE "${ROOT}" "${ROOT}/store/*.cpp" "${ROOT}/store/*.h" "${ROOT}/text/*.cpp" "${ROOT}/text/*.h")
 list(SORT sources)
 list(REMOVE_ITEM sources store/msgids.h store/propids.h)
-foreach(src ${sources})
-  # Each line whole: a semicolon would split it as a list item.
-  file(READ "${ROOT}/${src}" text)
-  string(REPLACE ";" "`" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
-  set(n 0)
-  foreach(l IN LISTS lines)
-    math(EXPR n "${n} + 1")
-    # Comments may name numbers; only code is read.
-    string(REGEX REPLACE "//.*$" "" c "${l}")
-    if(c MATCHES "${number}")
-      string(STRIP "${l}" shown)
-      list(APPEND bad "${src}:${n}: ${shown}")
-    endif()
-  endforeach()
-endforeach()
-
-if(bad)
-  foreach(b IN LISTS bad)
-    string(REPLACE "`" ";" b "${b}")
-    message("bare message or property number: ${b}")
-  endforeach()
-  message(FATAL_ERROR "message and property number check failed")
-endif()
+scan_code_lines(bad "${ROOT}" FILES ${sources} FORMS "${number}")
+report_code_lines("bare message or property number" "message and property number check failed" bad)
 list(LENGTH sources n)
-message("message and property number check passed (${n} files under store/)")
+message("message and property number check passed (${n} files under store/ and text/)")

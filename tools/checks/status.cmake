@@ -30,7 +30,23 @@ set(forms
   "resultCodeOf\\(([^()]*[?:] )?${code}"
   "${var} [!=]= ${code}")
 
-set(bad "")
+include("${CMAKE_CURRENT_LIST_DIR}/codelines.cmake")
+
+# The file's own status variables (CDBSTATUS ls = 0, ...): given or compared
+# with a bare code, too.
+function(status_variable_forms text out)
+  set(more "")
+  string(REGEX MATCHALL "CDBSTATUS [a-z][A-Za-z0-9_]*" decls "${text}")
+  if(decls)
+    list(TRANSFORM decls REPLACE "^CDBSTATUS " "")
+    list(REMOVE_DUPLICATES decls)
+    list(JOIN decls "|" names)
+    list(APPEND more "(^|[^A-Za-z0-9_.>*])(${names}) = ([^`]*[?:] )?${code}"
+                     "(^|[^A-Za-z0-9_.>*])(${names}) [!=]= ${code}")
+  endif()
+  set(${out} "${more}" PARENT_SCOPE)
+endfunction()
+
 # The folders read (FOLDERS, a comma-separated list; the store alone unless told).
 if(NOT FOLDERS)
   set(FOLDERS store)
@@ -46,44 +62,7 @@ list(FILTER sources EXCLUDE REGEX "^tools/checks/fixtures/")
 list(SORT sources)
 # The header that names the codes is where their numbers live.
 list(REMOVE_ITEM sources store/status.h)
-foreach(src ${sources})
-  # Each line whole: a semicolon would split it as a list item, so it reads
-  # as a backquote (which the store writes only in comments).
-  file(READ "${ROOT}/${src}" text)
-  string(REPLACE ";" "`" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
-  # The file's own status variables (CDBSTATUS ls = 0, ...): given or
-  # compared with a bare code, too.
-  set(fileForms ${forms})
-  string(REGEX MATCHALL "CDBSTATUS [a-z][A-Za-z0-9_]*" decls "${text}")
-  if(decls)
-    list(TRANSFORM decls REPLACE "^CDBSTATUS " "")
-    list(REMOVE_DUPLICATES decls)
-    list(JOIN decls "|" names)
-    list(APPEND fileForms "(^|[^A-Za-z0-9_.>*])(${names}) = ([^`]*[?:] )?${code}"
-                          "(^|[^A-Za-z0-9_.>*])(${names}) [!=]= ${code}")
-  endif()
-  set(n 0)
-  foreach(l IN LISTS lines)
-    math(EXPR n "${n} + 1")
-    # A comment says what it likes; only code is read.
-    string(REGEX REPLACE "//.*$" "" c "${l}")
-    foreach(f IN LISTS fileForms)
-      if(c MATCHES "${f}")
-        string(STRIP "${l}" shown)
-        list(APPEND bad "${src}:${n}: ${shown}")
-        break()
-      endif()
-    endforeach()
-  endforeach()
-endforeach()
-
-if(bad)
-  foreach(b IN LISTS bad)
-    string(REPLACE "`" ";" b "${b}")
-    message("bare status code: ${b}")
-  endforeach()
-  message(FATAL_ERROR "status check failed")
-endif()
+scan_code_lines(bad "${ROOT}" FILES ${sources} FORMS ${forms} FILE_FORMS status_variable_forms)
+report_code_lines("bare status code" "status check failed" bad)
 list(LENGTH sources n)
 message("status check passed (${n} files under ${FOLDERS})")

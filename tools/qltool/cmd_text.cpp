@@ -63,19 +63,19 @@ uint8_t* scratchField(SHORT width, SHORT height, const Options& o, const std::st
   ql::render::GraphicObjectView v(rec, fld::kRecordSize, kTypeField);
   v.setRect(ql::render::head::kBounds, RECT{0, 0, width, height});
   v.setDword(ql::render::head::kFill, 0xFFFFFF);
-  FLDMSGPROC(&st, rec, FLDMSG_INIT, 0, 0);
+  FLDMSGPROC(&st, rec, GOMSG_INIT, 0, 0);
   rec[fld::kFlagsB] = o.flagsB;
   struct Set {
     WORD id;
     long value;
   };
-  for (const Set& s : {Set{FLDPROP_BORDERSTYLE, o.border}, Set{FLDPROP_SPACING, o.spacing},
-                       Set{FLDPROP_TEXTALIGNMENT, o.align}}) {
+  for (const Set& s : {Set{GOPROP_BORDERSTYLE, o.border}, Set{GOPROP_SPACING, o.spacing},
+                       Set{GOPROP_TEXTALIGNMENT, o.align}}) {
     FLDSETPROP(&st, rec, s.id, s.value, 0);
     if (st) std::fprintf(stderr, "qltool text: property %#x refused (status %d)\n", s.id, st);
   }
-  if (!o.face.empty()) FLDSETPROP(&st, rec, FLDPROP_FONTFACE, reinterpret_cast<OBJARG>(o.face.c_str()), static_cast<OBJARG>(o.face.size()));
-  if (o.points) FLDSETPROP(&st, rec, FLDPROP_FONTSIZE, o.points, 0);
+  if (!o.face.empty()) FLDSETPROP(&st, rec, GOPROP_FONTFACE, reinterpret_cast<OBJARG>(o.face.c_str()), static_cast<OBJARG>(o.face.size()));
+  if (o.points) FLDSETPROP(&st, rec, GOPROP_FONTSIZE, o.points, 0);
   if (!FLDSETTEXTOF(&st, rec, text.data(), static_cast<WORD>(text.size()))) {
     std::fprintf(stderr, "qltool text: the text is refused (status %d)\n", st);
     return nullptr;

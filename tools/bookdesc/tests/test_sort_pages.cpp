@@ -120,7 +120,7 @@ class SortPages : public DescTest {
         EXPECT_TRUE(FLDSETTEXTOF(&st, field, set->data(), static_cast<WORD>(set->size()))) << int(st);
       }
       char buf[256] = {};
-      FLDGETPROP(&st, field, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+      FLDGETPROP(&st, field, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
       out = buf;
       ql::text::setRecordFieldPage(nullptr);
     } else {
