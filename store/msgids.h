@@ -3,10 +3,10 @@
 // every class shares). Most numbers ask the same of every class that answers
 // them (0x3005 finds an entry in a page list chunk and a page in a book); the
 // comment gives the arguments where a class reads them. The text classes
-// (text/fieldclass.h) use these names too. Three numbers ask one thing of
+// (text/fieldclass.h) use these names too. Two numbers ask one thing of
 // one receiver and another of another: each has a name per meaning, and the
 // comment says who reads it so (0x3065 book and field, 0x311B field and the
-// others, 0x312E field and the others).
+// others).
 #pragma once
 
 #include "platform/types.h"
@@ -131,7 +131,6 @@ enum : WORD {
   GOMSG_SETSKIPNAV = 0x3124,      // idnumber, flag
   GOMSG_VIEWERSETTINGS = 0x3127,  // a: the settings block to fill
   GOMSG_VIEWERDEFAULTS = 0x3128,  // the record goes back to its creation defaults
-  GOMSG_BROADCAST = 0x312E,       // all but fields: a and b passed on
-  GOMSG_SCROLLTOLINE = 0x312E,    // fields: the line a shows first
+  GOMSG_BROADCAST = 0x312E,       // every object: a resource change (a: kind, number) passed on
   GOMSG_RESCHANGES = 0x3136,
 };

@@ -842,7 +842,10 @@ void FLDENUMHOTWORDS(OBJARG procedure, OBJARG argument) {
   }
 }
 
-// The scroll command: the field shows the given line first.
+// The scroll command: the field shows the given line first. Message 0x312E
+// does not reach it: the layers pass resource changes on to every object
+// under that number, and a field answers those as any object that holds no
+// resource slot (0); scripts and the shell scroll through `scroll` (0x4024).
 BOOL FLDSCROLLCOMMAND(WORD line) { return FLDSETSCROLL(line); }
 
 // The old value goes to the undo log of the instance that shows the field
@@ -945,9 +948,6 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       FLDRELEASE();
       return 0;
     }
-    case GOMSG_SCROLLTOLINE:
-      if (!FLDSCROLLCOMMAND(static_cast<WORD>(a))) *st = c.bStatus;
-      break;
     default: {
       const FLDMESSAGEHANDLER handler = isEditingMessage(number) ? editingHandler(number) : nullptr;
       if (!handler) {
@@ -1020,7 +1020,7 @@ DWORD RECFLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case GOMSG_DRAW:
       return FLDMSGPROC(st, object, number, a, b);
     case GOMSG_MOUSEDOWN: case GOMSG_MOUSEMOVE: case GOMSG_MOUSEUP: case GOMSG_DOUBLECLICK:
-    case GOMSG_VISIT: case GOMSG_REMOVECHUNK: case GOMSG_SCROLLTOLINE: case GOMSG_STILLDOWN:
+    case GOMSG_VISIT: case GOMSG_REMOVECHUNK: case GOMSG_BROADCAST: case GOMSG_STILLDOWN:
     case GOMSG_PRINTLAYOUT: case GOMSG_PRINTRESTORE: case GOMSG_PRINTTEXT:
       return 0;
     default:

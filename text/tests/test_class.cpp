@@ -307,3 +307,27 @@ TEST(StatusTexts, EveryEngineStatusHasItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layers pass a resource change on to every object of a page (message
+// 0x312E with the resource's kind and number); a field holds no such slot,
+// answers 0 and keeps the line it shows first.
+TEST_F(ClassTest, AResourceChangePassedOnLeavesTheFieldWhereItWas) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 600});
+  CDBSTATUS st = 0;
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  setText(f, lines, &st);
+  ASSERT_EQ(st, 0);
+  set(f, GOPROP_SCROLL, 7, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(get(f, GOPROP_SCROLL, &st), 7u);
+  for (WORD kind : {0, 1, 2}) {
+    EXPECT_EQ(send(f, OBJMODE_MESSAGE, GOMSG_BROADCAST, MAKELONG(kind, 100), 101, &st), 0u) << kind;
+    EXPECT_EQ(st, 0) << kind;
+    EXPECT_EQ(get(f, GOPROP_SCROLL, &st), 7u) << kind;
+  }
+}
+
+}  // namespace
