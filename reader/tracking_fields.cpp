@@ -67,7 +67,8 @@ BYTE focusRequest(TRACKWINDOW* w, WORD request, DWORD object, POINT page, WORD k
   forgetPress();
   CDBSTATUS st = 0;
   const WORD fieldKeys = (keys & MK_SHIFT) ? kFieldShift : 0;
-  CDBSENDVALUE(&st, object, request == FOCUSCMD_MOUSEDOWN ? GOMSG_MOUSEDOWN : GOMSG_DOUBLECLICK, pointArg(page), fieldKeys);
+  CDBSENDVALUE(&st, object, request == FOCUSCMD_MOUSEDOWN ? GOMSG_MOUSEDOWN : GOMSG_DOUBLECLICK, pointArg(page),
+               fieldKeys);
   if (request == FOCUSCMD_MOUSEDOWN) {
     g_pressed.w = w;
     g_pressed.field = CDBREFVALUE(object);
