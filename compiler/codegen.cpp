@@ -696,11 +696,9 @@ class Gen {
       if (c.kind == NodeKind::Word && want == 0) want = c.op;  // `to system`: the first word chooses
       if (c.kind == NodeKind::Name) var = folded(c.text);
     }
-    if (isBreak && want == To) {  // break to system: the handler ends here
-      leave(false);
-      return;
-    }
-    if (isBreak && want == 0) {  // break [name] leaves the handler
+    // `break to system` and `break [name]` end the handler without a value:
+    // the caller of a get handler waits for one, so neither may stand there.
+    if (isBreak && (want == To || want == 0)) {
       if (kind_ == kHandlerGet) fail(38, n.at);
       leave(false);
       return;
@@ -1078,6 +1076,22 @@ class Gen {
     return number < 0 ? 0 : static_cast<WORD>(number);
   }
 
+  // A command on the objects of L (`select L`, `extend select L`): one
+  // expression goes as the built-in's argument, a list of several as a list
+  // of the language, each item kept (never joined into one text).
+  void objectsCall(int number, NodeId objects, TextSpan at) {
+    const Node& l = (*tp_)[objects];
+    if (l.kind != NodeKind::List) {
+      builtinCall(*need(number, at), {objects}, at, false);
+      return;
+    }
+    pushNull();
+    for (NodeId item : l.kids) {
+      value(item);
+      callOp(*need(kBiPush, at), 0);
+    }
+    callOp(*need(number, at), 0);
+  }
   // `show commandwindow` and `hide commandwindow`: the show and hide
   // built-ins with the command window's keyword value.
   // `select all` (51), `select all T` (52: the object type's number),
@@ -1387,25 +1401,14 @@ class Gen {
       }
       case Select:
         if (p.has(All)) return selectAll(n, p);
-        builtinCall(*need(363, n.at), {first}, n.at, false);
-        return true;
-      case Extend: {
-        // `extend select L` (54): the objects of L join the selection; a
-        // list of several goes as a list of the language, each item kept.
         if (first == kNoNode) return false;
-        const Node& l = (*tp_)[first];
-        if (l.kind != NodeKind::List) {
-          builtinCall(*need(kBiExtendSelect, n.at), {first}, n.at, false);
-          return true;
-        }
-        pushNull();
-        for (NodeId item : l.kids) {
-          value(item);
-          callOp(*need(kBiPush, n.at), 0);
-        }
-        callOp(*need(kBiExtendSelect, n.at), 0);
+        objectsCall(kBiSelect, first, n.at);
         return true;
-      }
+      case Extend:
+        // `extend select L` (54): the objects of L join the selection.
+        if (first == kNoNode) return false;
+        objectsCall(kBiExtendSelect, first, n.at);
+        return true;
       case ReadFile: {
         NodeId to = p.clause(To), upTo = p.clause(For);
         callInto(kNoNode, to != kNoNode ? 39 : 40, {first, to != kNoNode ? to : upTo}, n.at);
@@ -1681,8 +1684,13 @@ class Gen {
     // `send m to system`: SEND70 takes no target (the system books and the
     // defaults answer) and carries the name's hash as its operand.
     bool toSystem = toWord && toWord->kind == NodeKind::Word && toWord->op == System;
-    if (toWord && toWord->kind != NodeKind::Word)
-      value((*tp_)[toClause].kids[0]);
+    const NodeId target = toWord && toWord->kind != NodeKind::Word ? (*tp_)[toClause].kids[0] : kNoNode;
+    if (!toSystem && nameExpr == kNoNode) {
+      namedSend(target, m.text, hashHandlerName(m.text, kind & 0x0F), kind, 4 * nargs, argList, false);
+      return;
+    }
+    if (target != kNoNode)
+      value(target);
     else if (!toSystem)
       pushSelfTarget();
     BYTE sendKind = kind;
@@ -1754,25 +1762,38 @@ class Gen {
     std::vector<NodeId> argList = pushCallArgs(c, &object);
     const int nargs = static_cast<int>(argList.size());
     if (nargs > kMaxParams) fail(17, c.at);
-    if (object != kNoNode) value(object);
-    else pushSelfTarget();
     // A function call finds the get handler of its name: the hash is the
     // get handler's, the kind byte says a miss gives the empty value.
-    codeData(PUSHCODEF, c.text);
+    namedSend(object, c.text, hashHandlerName(c.text, kHandlerGet), kHandlerFunction, 4 * nargs, argList, true);
+  }
+
+  // A send by a handler's written name, its arguments pushed: the target
+  // (`object`, self when kNoNode), the name, its hash, the argument bytes
+  // and SENDNAME of the kind, then the call of the code pointer it leaves.
+  // `emptyOnMiss`: a null code pointer (nothing handles it) drops the
+  // arguments and gives the empty value instead of the call.
+  void namedSend(NodeId object, std::string_view name, WORD hash, BYTE kind, int argBytes,
+                 const std::vector<NodeId>& args, bool emptyOnMiss) {
+    if (object != kNoNode) value(object);
+    else pushSelfTarget();
+    codeData(PUSHCODEF, name);
     op(PUSHIW);
-    w16(hashHandlerName(c.text, kHandlerGet));
-    pushWord(4 * nargs);
+    w16(hash);
+    pushWord(argBytes);
     op(SENDNAME);
-    b8(kHandlerFunction);
-    size_t found = jumpForward(JNZKEEP);
-    drop(4 * nargs);
-    pushNull();
-    size_t done = jumpForward(JMP);
-    patch(found, here());
-    pushWord(4 * nargs);
+    b8(kind);
+    size_t found = 0, done = 0;
+    if (emptyOnMiss) {
+      found = jumpForward(JNZKEEP);
+      drop(argBytes);
+      pushNull();
+      done = jumpForward(JMP);
+      patch(found, here());
+    }
+    pushWord(argBytes);
     op(CALL);
-    takeReferences(variableArgs(argList));
-    patch(done, here());
+    takeReferences(variableArgs(args));
+    if (emptyOnMiss) patch(done, here());
   }
 
   // The target of a send to self: the word 0, which the send takes as the
@@ -1902,17 +1923,7 @@ class Gen {
     const int nargs = static_cast<int>(argList.size());
     if (nargs + 1 > kMaxParams) fail(17, c.at);
     makeValue();
-    if (object != kNoNode) value(object);
-    else pushSelfTarget();
-    codeData(PUSHCODEF, c.text);
-    op(PUSHIW);
-    w16(hashHandlerName(c.text, kHandlerSet));
-    pushWord(4 * (nargs + 1));
-    op(SENDNAME);
-    b8(kHandlerSet);
-    pushWord(4 * (nargs + 1));
-    op(CALL);
-    takeReferences(variableArgs(argList));
+    namedSend(object, c.text, hashHandlerName(c.text, kHandlerSet), kHandlerSet, 4 * (nargs + 1), argList, false);
   }
 
   // The C form a property's set takes its value in: the property's own type

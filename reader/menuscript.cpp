@@ -34,7 +34,8 @@ constexpr unsigned kBiActivate = 231, kBiDeactivate = 229, kBiRemoveSeparator = 
 // No such menu or item, or a change the bar refuses.
 constexpr WORD kErrNoMenu = 8274;
 
-enum class ItemOp { Enable, Disable, Activate, Deactivate, Check, Uncheck, Remove };
+// `activate` is `enable` by another word: both make an item choosable.
+enum class ItemOp { Enable, Disable, Deactivate, Check, Uncheck, Remove };
 
 // The EnableMenuItem state an enabling command gives: choosable, greyed,
 // or not choosable and drawn as it is.
@@ -46,6 +47,10 @@ std::string derived(LPCSTR text) {
   char buf[ql::reader::kMaxItemName + 1] = {};
   MENUITEMNAMEFROMTEXT(text, buf, sizeof buf);
   return buf;
+}
+
+BOOL setItem(VIEWERREC* v, const std::string& menu, const std::string& item, int enable, int check) {
+  return MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), enable, check);
 }
 
 bool sameName(const std::string& a, const std::string& b) { return !a.empty() && lstrcmpi(a.c_str(), b.c_str()) == 0; }
@@ -184,12 +189,11 @@ DWORD itemCommand(BuiltinCall& c, ItemOp op) {
   } else if (v) {
     if (menu.empty()) menu = menuHolding(v, item);
     switch (op) {
-      case ItemOp::Enable: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 1, -1); break;
-      case ItemOp::Disable: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 0, -1); break;
-      case ItemOp::Activate: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 1, -1); break;
-      case ItemOp::Deactivate: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 2, -1); break;
-      case ItemOp::Check: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), -1, 1); break;
-      case ItemOp::Uncheck: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), -1, 0); break;
+      case ItemOp::Enable: ok = setItem(v, menu, item, kMenuItemEnabled, kMenuItemKeep); break;
+      case ItemOp::Disable: ok = setItem(v, menu, item, kMenuItemGreyed, kMenuItemKeep); break;
+      case ItemOp::Deactivate: ok = setItem(v, menu, item, kMenuItemNotChoosable, kMenuItemKeep); break;
+      case ItemOp::Check: ok = setItem(v, menu, item, kMenuItemKeep, kMenuItemChecked); break;
+      case ItemOp::Uncheck: ok = setItem(v, menu, item, kMenuItemKeep, kMenuItemUnchecked); break;
       case ItemOp::Remove: ok = MENUREMOVEITEM(v, menu.c_str(), item.c_str()); break;
     }
   }
@@ -202,7 +206,7 @@ DWORD biDisable(BuiltinCall& c) { return itemCommand(c, ItemOp::Disable); }
 DWORD biCheck(BuiltinCall& c) { return itemCommand(c, ItemOp::Check); }
 DWORD biUncheck(BuiltinCall& c) { return itemCommand(c, ItemOp::Uncheck); }
 DWORD biRemove(BuiltinCall& c) { return itemCommand(c, ItemOp::Remove); }
-DWORD biActivate(BuiltinCall& c) { return itemCommand(c, ItemOp::Activate); }
+DWORD biActivate(BuiltinCall& c) { return itemCommand(c, ItemOp::Enable); }
 DWORD biDeactivate(BuiltinCall& c) { return itemCommand(c, ItemOp::Deactivate); }
 
 // remove separator N in menu M: the Nth separator line of M (from 1).
@@ -316,12 +320,13 @@ BOOL MENUSETITEMSTATE(VIEWERREC* v, LPCSTR menu, LPCSTR item, int enable, int ch
   UINT id = MENUFINDITEMIN(v, menu, item);
   HMENU m = MENUFINDMENU(v, menu);
   if (!id || !m) return FALSE;
-  if (enable >= 0) {
-    constexpr int kNotChoosable = 2;
-    const UINT state = enable == kNotChoosable ? MF_DISABLED : enable ? MF_ENABLED : MF_GRAYED;
+  if (enable != kMenuItemKeep) {
+    const UINT state = enable == kMenuItemNotChoosable ? MF_DISABLED
+                       : enable == kMenuItemGreyed    ? MF_GRAYED
+                                                      : MF_ENABLED;
     EnableMenuItem(m, id, MF_BYCOMMAND | state);
   }
-  if (check >= 0) CheckMenuItem(m, id, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+  if (check != kMenuItemKeep) CheckMenuItem(m, id, MF_BYCOMMAND | (check == kMenuItemUnchecked ? MF_UNCHECKED : MF_CHECKED));
   return TRUE;
 }
 

@@ -14,6 +14,13 @@ namespace ql::script {
 class BuiltinCall;
 }
 
+// The states MENUSETITEMSTATE gives an item: enabled, greyed, or not
+// choosable while drawn as it is; checked or not; kMenuItemKeep leaves that
+// side as it is.
+constexpr int kMenuItemKeep = -1;
+constexpr int kMenuItemGreyed = 0, kMenuItemEnabled = 1, kMenuItemNotChoosable = 2;
+constexpr int kMenuItemUnchecked = 0, kMenuItemChecked = 1;
+
 extern "C" {
 // The pop-up of the viewer's bar named `name`, 0 when none.
 HMENU MENUFINDMENU(VIEWERREC* viewer, LPCSTR name);
@@ -25,8 +32,7 @@ BOOL MENUADDMENU(VIEWERREC* viewer, LPCSTR caption, int position);
 BOOL MENUADDITEM(VIEWERREC* viewer, LPCSTR menu, LPCSTR caption, int position);
 // Removes item `item` of `menu`, or with a null item the menu itself.
 BOOL MENUREMOVEITEM(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
-// Enables (1), greys (0) or makes not choosable while drawn as it is (2),
-// checks (1) or unchecks (0) an item; -1 leaves that side as it is.
+// Sets an item's enabled state and its check mark (the kMenuItem states).
 BOOL MENUSETITEMSTATE(VIEWERREC* viewer, LPCSTR menu, LPCSTR item, int enable, int check);
 // Removes the `nth` separator line (from 1) of menu `menu`.
 BOOL MENUREMOVESEPARATOR(VIEWERREC* viewer, LPCSTR menu, int nth);

@@ -45,8 +45,10 @@
 #include "script/propvalue.h"
 #include "store/members.h"
 #include "script/shell_hooks.h"
+#include "store/objref.h"
 #include "store/objtext.h"
 #include "store/propids.h"
+#include "values/list.h"
 
 namespace {
 
@@ -251,14 +253,30 @@ bool graphicPlace(DWORD ref, GraphicPlace* out) {
   if (CDBREFKIND(ref) != VK_GRAPHICREF || !CDBQUERYVALUE(&st, ref, &d)) return false;
   *out = GraphicPlace{};
   out->offset = ql::load16(d.bytes + kDescHandle);
-  const DWORD layer = CDBLAYEROFVALUE(&st, ref);
-  if (layer && layer != CDBREF_NULL) {
-    out->layerNumber = LOWORD(layer);
-    const CDBLAYER* l = CDBLOADLAYER(&st, LOWORD(layer), 1) ? ql::store::layerOf(LOWORD(layer)) : nullptr;
+  // The segment that holds the object: a record field named through a page
+  // lies in the page's background, not in the page its reference names.
+  const CDBREF* r = CDBRESOLVEREF(&st, ref);
+  if (const WORD layer = r ? ql::store::objectLayerOf(*r) : 0) {
+    out->layerNumber = layer;
+    const CDBLAYER* l = CDBLOADLAYER(&st, layer, 1) ? ql::store::layerOf(layer) : nullptr;
     out->layer = l ? l->lpObject : nullptr;
-    CDBDEREFVALUE(layer);
   }
   out->status = st;
+  return true;
+}
+
+bool objectItems(BuiltinCall& call, VALUE what, std::vector<VALUE>* out) {
+  out->clear();
+  if (!ql::script::validValue(what) || VALUEKIND(what) != VK_LIST) {
+    out->push_back(what);
+    return true;
+  }
+  const UINT n = STACKGETSIZE(call.ctx, what);
+  for (UINT i = 0; i < n; ++i) {
+    VALUE e = what;
+    if (!STACKELEMENT(call.ctx, &e, what, i)) return false;
+    out->push_back(e);
+  }
   return true;
 }
 

@@ -2,6 +2,8 @@
 // (`objectfrompoint`, `windowRefFromHandle`; objfuncs.cpp).
 #pragma once
 
+#include <vector>
+
 #include "store/status.h"
 #include "values/value.h"
 
@@ -28,6 +30,11 @@ bool graphicPlace(DWORD ref, GraphicPlace* out);
 // The window whose store client shows `layer` (a loaded page or background
 // object) as its current layer; null when no window shows it.
 VIEWERREC* viewerShowingLayer(const void* layer);
+// The objects of an argument that names one object or a list of them
+// (`select L`, `extend select L`): a list's items in order, else the value
+// itself (a text is one object's name, never split at its commas). False
+// with the error recorded when the list cannot be read.
+bool objectItems(ql::script::BuiltinCall& call, VALUE what, std::vector<VALUE>* out);
 // Installs them; once the runtime has started.
 void installObjectFunctions();
 }  // namespace ql::reader

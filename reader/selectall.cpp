@@ -24,6 +24,7 @@
 
 #include "ql30cmp/builtins.h"
 #include "reader/objfuncs.h"
+#include "reader/selfuncs.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "render/select.h"
@@ -85,63 +86,16 @@ DWORD selectAllInside(BuiltinCall& call) {
   return 0;
 }
 
-// Where an object of `extend select` joins a selection: the client of the
-// window whose page or background holds it, and its offset there.
-struct Joining {
-  CDBHANDLE client = 0;
-  WORD offset = 0;
-};
-
-// The window that shows `item`'s graphic object; false with the error raised.
-bool joiningOf(BuiltinCall& call, VALUE item, Joining* out) {
-  const DWORD ref = ql::script::validValue(item) ? ql::script::referenceOf(call.ctx, item) : 0;
-  if (!ref) {
-    CDBSETPLERR(call.ctx, 3, kErrNotObject, ql::script::validValue(item) ? item : VALUE_EMPTY);
-    return false;
-  }
-  ql::reader::GraphicPlace at;
-  if (!ql::reader::graphicPlace(ref, &at)) {
-    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, item);
-    return false;
-  }
-  if (VIEWERREC* v = at.layer ? ql::reader::viewerShowingLayer(at.layer) : nullptr) {
-    *out = Joining{v->hClient, at.offset};
-    return true;
-  }
-  CDBSETPLERR(call.ctx, 2, at.status ? at.status : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
-  return false;
-}
-
 DWORD extendSelect(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  const VALUE what = a.value(0);
   std::vector<VALUE> items;
-  if (ql::script::validValue(what) && VALUEKIND(what) == VK_LIST) {
-    const UINT n = STACKGETSIZE(call.ctx, what);
-    for (UINT i = 0; i < n; ++i) {
-      VALUE e = what;
-      if (!STACKELEMENT(call.ctx, &e, what, i)) return 0;
-      items.push_back(e);
-    }
-  } else {
-    items.push_back(what);
-  }
+  if (!ql::reader::objectItems(call, a.value(0), &items)) return 0;
   // Every item is checked before a selection changes.
-  std::vector<Joining> joining;
-  for (VALUE e : items) {
-    Joining j;
-    if (!joiningOf(call, e, &j)) return 0;
-    joining.push_back(j);
-  }
-  for (const Joining& j : joining) {
-    CDBSTATUS st = 0;
-    VLCDBSENDSELECT(&st, j.client, SEL_ADD, j.offset, 0);
-    if (st) {
-      CDBSETPLERR(call.ctx, 2, st, 0);
-      return 0;
-    }
-  }
+  std::vector<ql::reader::SelectionTarget> targets;
+  if (!ql::reader::selectionTargets(call, items, false, &targets)) return 0;
+  for (const ql::reader::SelectionTarget& t : targets)
+    if (!ql::reader::sendSelection(call, t.client, SEL_ADD, t.offset)) return 0;
   return 0;
 }
 

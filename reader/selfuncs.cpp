@@ -2,7 +2,10 @@
 //
 //   select O     the selection of the window that shows O's page or
 //                background becomes O alone; `select this page` (a page or
-//                background shown in a window) selects the page itself
+//                background shown in a window) selects the page itself;
+//                `select O1, O2, ...` the selection becomes all of them
+//                (objects only). An object that cannot be selected leaves
+//                the selection as it was.
 //   unselect O   O leaves that selection (nothing when it was not selected)
 //   align R      the selected objects of the current window lined up by
 //                rule R: alignleft, alignright, aligntop, alignbottom,
@@ -10,7 +13,7 @@
 //                x), alignvertical or verticalcenters (the centres on one
 //                y), compiled to the rules 0-5 as the Align commands of the
 //                same names take them; a number 0-5 names the rule itself.
-//                Recorded for undo.
+//                Recorded for undo; the selected objects then hear Moved.
 //   drag O [within R] [silently]
 //                during a press in O's window (a ButtonDown handler, say)
 //                the press becomes a drag of O, as a drag of an object
@@ -18,8 +21,9 @@
 //                EnterDrop, StillOverDrop, LeaveDrop and ObjectDropped, O
 //                hears endDrag; the pointer kept inside the rectangle R
 //                (page units); unless silently, O is first asked with
-//                AllowDrag (false refuses) and told BeginDrag. Outside a
-//                press nothing happens.
+//                AllowDrag (false refuses: the press goes on as it was)
+//                and told BeginDrag. Outside a press (or in a window that
+//                tracks no input) nothing happens.
 //   edit script of O
 //   insert graphic G into|before|after V
 //                the script editor and the insertion of graphics into
@@ -53,25 +57,20 @@
 #include "store/members.h"
 #include "store/layer.h"
 #include "store/objref.h"
+#include "values/typecode.h"
+#include "values/value.h"
 
 namespace {
 
+using ql::reader::SelectionTarget;
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
 constexpr unsigned kBiAlign = 17, kBiEdit = 28, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363, kBiInsertGraphic = 436;
-constexpr size_t kRectItems = 4;
+constexpr WORD kCodeRect = 13;      // the values' type code of a rectangle
 constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
 constexpr WORD kAlignRules = 6;     // 0 left, 1 right, 2 top, 3 bottom, 4 centres on one x, 5 on one y
-
-// What a select or unselect works on: the client whose current layer holds
-// the object, and the object's offset there (0: the layer itself).
-struct Target {
-  CDBHANDLE client = 0;
-  WORD offset = 0;
-  VIEWERREC* viewer = nullptr;
-  DWORD ref = 0;
-};
+constexpr WORD kMsgMoved = 28;      // told to the objects an align moved
 
 // The loaded page or background a layer reference names; null with `st` set.
 const BYTE* loadedLayer(CDBSTATUS* st, DWORD layerRef) {
@@ -80,8 +79,106 @@ const BYTE* loadedLayer(CDBSTATUS* st, DWORD layerRef) {
   return l ? l->lpObject : nullptr;
 }
 
+// `select O` or `select O1, O2, ...`: every object is checked before any
+// selection changes; the page itself is selected alone. Each window that
+// shows one of the objects selects its own of them.
+DWORD selectObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  std::vector<VALUE> items;
+  if (!a.take(call) || !ql::reader::objectItems(call, a.value(0), &items)) return 0;
+  std::vector<SelectionTarget> targets;
+  if (!ql::reader::selectionTargets(call, items, items.size() == 1, &targets)) return 0;
+  if (targets.size() == 1 && !targets[0].offset) {
+    ql::reader::sendSelection(call, targets[0].client, SEL_PAGE);
+    return 0;
+  }
+  std::vector<CDBHANDLE> emptied;
+  for (const SelectionTarget& t : targets) {
+    if (std::find(emptied.begin(), emptied.end(), t.client) == emptied.end()) {
+      if (!ql::reader::sendSelection(call, t.client, SEL_NONE)) return 0;
+      emptied.push_back(t.client);
+    }
+    if (!ql::reader::sendSelection(call, t.client, SEL_ADD, t.offset)) return 0;
+  }
+  return 0;
+}
+
+DWORD unselectObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  SelectionTarget t;
+  if (!a.take(call) || !ql::reader::selectionTarget(call, a.value(0), &t)) return 0;
+  if (!t.offset) {
+    // The page itself leaves the selection with everything else.
+    if (ql::render::selectionFlags(static_cast<WORD>(t.client)) & 1) ql::reader::sendSelection(call, t.client, SEL_NONE);
+    return 0;
+  }
+  const std::vector<WORD> now = ql::render::selectionOf(static_cast<WORD>(t.client));
+  if (std::find(now.begin(), now.end(), t.offset) != now.end()) ql::reader::sendSelection(call, t.client, SEL_REMOVE, t.offset);
+  return 0;
+}
+
+DWORD alignSelection(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  const WORD rule = a.word(0);
+  if (rule >= kAlignRules) {
+    CDBSETPLERR(call.ctx, 3, kErrNotValid, ql::script::newNumber(call.ctx, rule));
+    return 0;
+  }
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
+  if (!v || !v->hClient) {
+    CDBSETPLERR(call.ctx, 2, SEL_ST_NONE, 0);
+    return 0;
+  }
+  if (ql::reader::sendSelection(call, v->hClient, SEL_ALIGN, rule)) ql::reader::tellSelected(v, kMsgMoved);
+  return 0;
+}
+
+// The confining rectangle of a drag: page units in the value, client
+// pixels of the window out; false with the values' own error for a value
+// that is no rectangle or whose numbers do not fit one.
+bool confiningRect(BuiltinCall& call, VALUE v, const TRACKWINDOW* w, RECT* out) {
+  BYTE native[VALUE_NATIVE_MAX] = {};
+  if (!VALUEASC(call.ctx, kCodeRect, native, v)) return false;
+  auto at = [&](int i) { return static_cast<int16_t>(ql::load16(native + 2 * i)); };
+  const SHORT zoom = static_cast<SHORT>(w->wZoom ? w->wZoom : 1);
+  const POINT a = PAGETOCLIENT(POINT{at(0), at(1)}, w->xScroll, w->yScroll, zoom);
+  const POINT b = PAGETOCLIENT(POINT{at(2), at(3)}, w->xScroll, w->yScroll, zoom);
+  *out = RECT{a.x, a.y, b.x, b.y};
+  return true;
+}
+
+DWORD authorLevelOnly(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (a.take(call)) ql::reader::raiseError(call.ctx, 2, ql::reader::kErrAuthorOnly);
+  return 0;
+}
+
+DWORD dragObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  SelectionTarget t;
+  if (!a.take(call) || !ql::reader::selectionTarget(call, a.value(0), &t)) return 0;
+  if (!t.offset) {
+    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, a.value(0));
+    return 0;
+  }
+  // A window that tracks no input has no press to turn into a drag.
+  TRACKWINDOW* w = ql::reader::trackWindowOf(t.viewer);
+  if (!w) return 0;
+  RECT within{};
+  const VALUE r = a.value(2);
+  const bool confined = r != VALUE_EMPTY && r != 0;
+  if (confined && !confiningRect(call, r, w, &within)) return 0;
+  TRACKSCRIPTDRAG(w, t.ref, confined ? &within : nullptr, a.word(1) != 0);
+  return 0;
+}
+
+}  // namespace
+
+namespace ql::reader {
+
 // The target of an object argument; false with the error recorded.
-bool targetOf(BuiltinCall& call, VALUE v, Target* out) {
+bool selectionTarget(BuiltinCall& call, VALUE v, SelectionTarget* out) {
   const bool valid = ql::script::validValue(v);
   const DWORD ref = valid ? ql::script::referenceOf(call.ctx, v) : 0;
   if (!ref) {
@@ -101,14 +198,14 @@ bool targetOf(BuiltinCall& call, VALUE v, Target* out) {
     layer = loadedLayer(&st, ref);
   } else {
     ql::reader::GraphicPlace at;
-    if (ql::reader::graphicPlace(ref, &at)) {
+    if (graphicPlace(ref, &at)) {
       layer = at.layer;
       st = at.status;
       out->offset = at.offset;
     }
   }
   out->ref = ref;
-  out->viewer = layer ? ql::reader::viewerShowingLayer(layer) : nullptr;
+  out->viewer = layer ? viewerShowingLayer(layer) : nullptr;
   out->client = out->viewer ? out->viewer->hClient : 0;
   if (!out->client) {
     CDBSETPLERR(call.ctx, 2, st ? st : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
@@ -118,101 +215,32 @@ bool targetOf(BuiltinCall& call, VALUE v, Target* out) {
 }
 
 // Sends a selection command; a refusal becomes a class 2 error.
-bool send(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags = 0) {
+bool sendSelection(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags) {
   CDBSTATUS st = 0;
   VLCDBSENDSELECT(&st, client, command, flags, 0);
   if (st && !call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, st, 0);
   return st == 0;
 }
 
-DWORD selectObject(BuiltinCall& call) {
-  BuiltinArgs a;
-  Target t;
-  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
-  if (!t.offset) {
-    send(call, t.client, SEL_PAGE);
-    return 0;
+bool selectionTargets(BuiltinCall& call, const std::vector<VALUE>& items, bool layerAlone,
+                      std::vector<SelectionTarget>* out) {
+  for (VALUE item : items) {
+    SelectionTarget t;
+    if (!selectionTarget(call, item, &t)) return false;
+    if (!t.offset && !layerAlone) {
+      CDBSETPLERR(call.ctx, 3, kErrNotGraphic, item);
+      return false;
+    }
+    // A refused object leaves the selection as it was.
+    if (const CDBSTATUS refused = t.offset ? ql::render::aloneRefusal(static_cast<WORD>(t.client), t.offset) : 0) {
+      CDBSETPLERR(call.ctx, 2, refused, 0);
+      return false;
+    }
+    out->push_back(t);
   }
-  if (send(call, t.client, SEL_NONE)) send(call, t.client, SEL_ADD, t.offset);
-  return 0;
-}
-
-DWORD unselectObject(BuiltinCall& call) {
-  BuiltinArgs a;
-  Target t;
-  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
-  if (!t.offset) {
-    // The page itself leaves the selection with everything else.
-    if (ql::render::selectionFlags(static_cast<WORD>(t.client)) & 1) send(call, t.client, SEL_NONE);
-    return 0;
-  }
-  const std::vector<WORD> now = ql::render::selectionOf(static_cast<WORD>(t.client));
-  if (std::find(now.begin(), now.end(), t.offset) != now.end()) send(call, t.client, SEL_REMOVE, t.offset);
-  return 0;
-}
-
-DWORD alignSelection(BuiltinCall& call) {
-  BuiltinArgs a;
-  if (!a.take(call)) return 0;
-  const WORD rule = a.word(0);
-  if (rule >= kAlignRules) {
-    CDBSETPLERR(call.ctx, 3, kErrNotValid, ql::script::newNumber(call.ctx, rule));
-    return 0;
-  }
-  VIEWERREC* v = ql::reader::currentOrMainViewer();
-  if (!v || !v->hClient) {
-    CDBSETPLERR(call.ctx, 2, SEL_ST_NONE, 0);
-    return 0;
-  }
-  send(call, v->hClient, SEL_ALIGN, rule);
-  return 0;
-}
-
-// The confining rectangle of a drag: page units in the value, client
-// pixels of the window out; false with 3/8017 naming a value that is no
-// rectangle.
-bool confiningRect(BuiltinCall& call, VALUE v, const TRACKWINDOW* w, RECT* out) {
-  std::vector<double> n;
-  if (!ql::script::argNumbers(call, v, &n)) return false;
-  if (n.size() != kRectItems) {
-    CDBSETPLERR(call.ctx, 3, kErrNotValid, v);
-    return false;
-  }
-  const SHORT zoom = static_cast<SHORT>(w->wZoom ? w->wZoom : 1);
-  auto client = [&](double x, double y) {
-    return PAGETOCLIENT(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}, w->xScroll, w->yScroll, zoom);
-  };
-  const POINT a = client(n[0], n[1]), b = client(n[2], n[3]);
-  *out = RECT{a.x, a.y, b.x, b.y};
   return true;
 }
 
-DWORD authorLevelOnly(BuiltinCall& call) {
-  BuiltinArgs a;
-  if (a.take(call)) ql::reader::raiseError(call.ctx, 2, ql::reader::kErrAuthorOnly);
-  return 0;
-}
-
-DWORD dragObject(BuiltinCall& call) {
-  BuiltinArgs a;
-  Target t;
-  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
-  TRACKWINDOW* w = ql::reader::trackWindowOf(t.viewer);
-  if (!t.offset || !w) {
-    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, a.value(0));
-    return 0;
-  }
-  RECT within{};
-  const VALUE r = a.value(2);
-  const bool confined = r != VALUE_EMPTY && r != 0;
-  if (confined && !confiningRect(call, r, w, &within)) return 0;
-  TRACKSCRIPTDRAG(w, t.ref, confined ? &within : nullptr, a.word(1) != 0);
-  return 0;
-}
-
-}  // namespace
-
-namespace ql::reader {
 
 void installSelectionCommands() {
   ql::script::setBuiltin(kBiSelect, selectObject);

@@ -186,14 +186,21 @@ void enterDrag(TRACKWINDOW* w) {
   startTicks(w);
 }
 
+// A drag of an object whose scripts drag asks the object first: AllowDrag
+// (only false refuses), then BeginDrag. True when both went through and no
+// handler cancelled or ended the tracking on the way.
+bool askToDrag(TRACKWINDOW* w, const TRACKHIT& h, POINT page) {
+  const WORD generation = w->wGeneration;
+  if (!allowed(w, MSG_ALLOWDRAG, h.dwObject) || cancelled() || w->wGeneration != generation) return false;
+  return sendMouse(w, page, MSG_BEGINDRAG, h) && w->wGeneration == generation;
+}
+
 // A drag starts when the object's drag mode asks for one: true when the
 // window is now dragging.
 bool startDrag(TRACKWINDOW* w, POINT page) {
   const TRACKHIT& h = w->hit;
-  const WORD generation = w->wGeneration;
   if (h.bDragMode == DRAGMODE_SCRIPT) {
-    if (!allowed(w, MSG_ALLOWDRAG, h.dwObject) || cancelled() || w->wGeneration != generation) return false;
-    if (!sendMouse(w, page, MSG_BEGINDRAG, h) || w->wGeneration != generation) return false;
+    if (!askToDrag(w, h, page)) return false;
   } else if (h.bDragMode == DRAGMODE_STORE || h.wType == OBJTYPE_COMBOBOX) {
     if (svc().sendObject && svc().sendObject(w, h.dwObject, GOMSG_BEGINDRAG, 0, 0)) return false;
   } else {
@@ -494,18 +501,20 @@ DWORD runState(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
 
 extern "C" BOOL TRACKSCRIPTDRAG(TRACKWINDOW* w, DWORD object, const RECT* confineTo, BOOL silently) {
   if (!w || w->state != TrackState::Pressed || object == CDBREF_NULL) return FALSE;
-  const WORD generation = w->wGeneration;
+  // The press stays as it is until the object agreed: a refusal leaves its
+  // object, highlight and closing messages untouched.
+  TRACKHIT dragged;
+  dragged.dwObject = CDBREFVALUE(object);
+  dragged.bDragMode = DRAGMODE_SCRIPT;
+  const bool agreed = silently || askToDrag(w, dragged, w->ptLast);
+  if (!agreed || w->state != TrackState::Pressed) {  // refused, or a handler ended the press
+    release(dragged);
+    return FALSE;
+  }
   highlight(w, false);
   w->fPressedShown = 0;
   release(w->hit);
-  w->hit = TRACKHIT{};
-  w->hit.dwObject = CDBREFVALUE(object);
-  w->hit.bDragMode = DRAGMODE_SCRIPT;
-  if (!silently) {
-    if (!allowed(w, MSG_ALLOWDRAG, object) || cancelled() || w->wGeneration != generation) return FALSE;
-    if (!sendMouse(w, w->ptLast, MSG_BEGINDRAG, w->hit) || w->wGeneration != generation) return FALSE;
-  }
-  if (w->state != TrackState::Pressed) return FALSE;  // a handler ended the press
+  w->hit = dragged;
   w->fConfine = confineTo ? 1 : 0;
   if (confineTo) w->rcConfine = *confineTo;
   enterDrag(w);

@@ -556,9 +556,22 @@ void selectOnly(WORD instance, const std::vector<WORD>& objects) {
     if (std::find(s.objects.begin(), s.objects.end(), off) == s.objects.end()) s.objects.push_back(off);
 }
 
+// Why the object at `offset` of the layer cannot join a selection whose
+// candidates are `order`: 112 not one of them, 113 hidden; 0 when it can.
+CDBSTATUS addRefusal(void* layer, WORD offset, const std::vector<WORD>& order) {
+  uint8_t* object = recordIn(layer, offset);
+  if (!object || std::find(order.begin(), order.end(), offset) == order.end()) return SEL_ST_CONTAINER;
+  return visible(object) ? 0 : SEL_ST_HIDDEN;
+}
+
 }  // namespace ql::render::sel
 
 namespace ql::render {
+
+CDBSTATUS aloneRefusal(WORD instance, WORD offset) {
+  void* layer = THREADCURRENTLAYER(instance);
+  return sel::addRefusal(layer, offset, sel::drawingOrder(layer));
+}
 
 std::vector<WORD> selectionOf(WORD instance) {
   auto it = sel::selections().find(instance);
@@ -716,15 +729,11 @@ void* THREADCURRENTLAYER(WORD instance) {
 BOOL SELADD(CDBSTATUS* st, WORD instance, WORD offset, BOOL skipCheck) {
   *st = 0;
   void* layer = THREADCURRENTLAYER(instance);
-  uint8_t* object = recordIn(layer, offset);
-  if (!object) return *st = SEL_ST_CONTAINER, FALSE;
   // Only objects of the layer's drawing order are listed, or members of the
   // open group, with or without the container check (a group's members are
   // otherwise selected with their group).
   (void)skipCheck;
-  const std::vector<WORD> order = candidates(instance, layer);
-  if (std::find(order.begin(), order.end(), offset) == order.end()) return *st = SEL_ST_CONTAINER, FALSE;
-  if (!visible(object)) return *st = SEL_ST_HIDDEN, FALSE;
+  if ((*st = addRefusal(layer, offset, candidates(instance, layer))) != 0) return FALSE;
   Selection& s = selectionFor(instance);
   if (std::find(s.objects.begin(), s.objects.end(), offset) != s.objects.end()) return TRUE;
   s.flags = 0;

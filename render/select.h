@@ -133,6 +133,11 @@ namespace ql::render {
 // The selected objects' offsets, in selection order.
 std::vector<WORD> selectionOf(WORD instance);
 BYTE selectionFlags(WORD instance);
+// Why the object at `offset` of the current layer could not be the whole
+// selection (a select that empties the selection first): 112 it is no
+// object of the layer's drawing order (a group's member, say), 113 it is
+// hidden; 0 when it could.
+CDBSTATUS aloneRefusal(WORD instance, WORD offset);
 bool isSelected(WORD instance, const void* object);
 // An object leaves every selection (it left its layer).
 void selectionObjectGone(void* layer, WORD offset);

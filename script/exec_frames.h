@@ -19,24 +19,34 @@
 
 namespace ql::script::machine {
 
-// The machine's side of a handler frame just opened in the heap: the level,
-// its code base (`entered`, the ENTER the frame belongs to: passed by
-// value, so that it is not read back from the record just written), and the
-// send's target taken as self.
-inline void frameOpened(Place entered) {
+// The machine's side of a handler frame just opened in the heap: the level
+// and its code base (`entered`, the ENTER the frame belongs to: passed by
+// value, so that it is not read back from the record just written).
+inline void levelOpened(Place entered) {
   Machine& m = M();
   ++m.level;
   m.base[m.level] = entered;
   m.ctx->nFrame = m.level;
-  constexpr BYTE kBothBorrowed = kBorrowedSelf | (kBorrowedSelf << 1);
+}
+
+// A frame opened by a call to self from a handler of self (recursion): both
+// variables stay the caller's own values, borrowed by the frame.
+inline void selfCallFrameOpened(Place entered) {
+  Machine& m = M();
+  levelOpened(entered);
+  m.framesSelf[m.level] = kBorrowedSelf | (kBorrowedSelf << 1);
+  m.pendingBorrowed = 0;
+}
+
+// A handler frame just opened, the send's target taken as self.
+inline void frameOpened(Place entered) {
+  Machine& m = M();
   if (m.pendingBorrowed == 3 && m.pending[0] && m.pending[1]) {
-    // A call to self from a handler of self (recursion): both variables
-    // stay the caller's own values.
-    m.framesSelf[m.level] = kBothBorrowed;
     m.pending[0] = m.pending[1] = 0;
-    m.pendingBorrowed = 0;
+    selfCallFrameOpened(entered);
     return;
   }
+  levelOpened(entered);
   m.framesSelf[m.level] = 0;
   for (int i = 0; i < 2; ++i) {
     if (!m.pending[i]) continue;
@@ -59,7 +69,10 @@ inline void frameOpened(Place entered) {
 // had: their effects written at once. False, with nothing changed, for
 // every other case (the instructions then run one by one and fail at their
 // place).
-// `c` is the running segment, whose base owns the frame.
+// `c` is the running segment, whose base owns the frame. `kSelfCall`: the
+// call is one to self from a handler of self with no target pending, whose
+// frame borrows both variables (the fused call step).
+template <bool kSelfCall = false>
 [[gnu::always_inline]] inline bool enterDirect(const CodeSegment& c, DWORD start, BYTE n) {
   Machine& m = M();
   const DWORD sp = m.sp;
@@ -81,7 +94,8 @@ inline void frameOpened(Place entered) {
   m.ipStart = start + 2;
   m.op = NEWFRAME;
   m.ip = start + 3;
-  frameOpened(entered);
+  if constexpr (kSelfCall) selfCallFrameOpened(entered);
+  else frameOpened(entered);
   return true;
 }
 

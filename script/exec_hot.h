@@ -1,11 +1,10 @@
 // The plain instructions a loop of locals runs most (pushes of locals and
 // immediates, the increment of a local, the word compare, the jumps), with
-// their bodies visible to the dispatch, and runPlain, which runs one plain
-// instruction inside the fused chain as the dispatch does. The step
-// routines of these instructions (exec_stack.cpp, exec_control.cpp) are
-// these same bodies; the dispatch runs them in place of a call through the
-// step table. (Inside the chain every plain instruction goes through the
-// table: the chain's body stays small, which measured faster there.)
+// their bodies visible to the dispatch. The step routines of these
+// instructions (exec_stack.cpp, exec_control.cpp) are these same bodies; the
+// dispatch runs them in place of a call through the step table. (Inside the
+// fused chain every plain instruction goes through the table, by runPlain in
+// exec_steps.h: the chain's body stays small, which measured faster there.)
 // Internal to the script runtime.
 //
 // Invariants: a body here does exactly what its step routine does (it is
@@ -83,26 +82,6 @@ namespace ql::script::machine {
     case JTW: jump(o, JTW); return true;
     default: return false;
   }
-}
-
-// One plain instruction at `start` of a segment's bytes, run as the dispatch runs
-// it (its step counted against the budget, the owned slot's claim dropped);
-// false, having changed nothing, when the dispatch must take it (an exit, a
-// reserved number, an instruction past the segment's end, or a budget
-// spent), so that it stops or fails at its place.
-[[gnu::always_inline]] inline bool runPlain(const BYTE* base, DWORD size, DWORD start) {
-  Machine& m = M();
-  const BYTE op = base[start];
-  const Step step = kSteps[op];
-  const DWORD len = detail::kDispatchLength[op];
-  if (!step || len > size - start || (m.budget && m.steps >= m.budget)) return false;
-  if (m.budget) ++m.steps;
-  m.ipStart = start;
-  m.owned = false;
-  m.op = op;
-  m.ip = start + len;
-  step(base + start + 1, op);
-  return true;
 }
 
 }  // namespace ql::script::machine

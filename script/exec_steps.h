@@ -11,7 +11,7 @@
 //   exec_chunks.cpp     the chunk instructions
 //   exec_segments.cpp   code segments, far pointers and the exit stubs
 // The bodies of the plain instructions a loop runs most, which the dispatch
-// runs in place, and runPlain, are in exec_hot.h.
+// runs in place, are in exec_hot.h.
 // Internal to the script runtime: nothing outside script/ includes it.
 //
 // Invariants: a step runs with m.ip already past its instruction (m.ipStart
@@ -37,6 +37,26 @@ using Step = void (*)(const BYTE* o, BYTE op);
 // The dispatch table (executor.cpp): 256 steps, null for the two exits and
 // the reserved numbers.
 extern const Step* const kSteps;
+
+// One plain instruction at `start` of a segment's bytes, run as the dispatch runs
+// it (its step counted against the budget, the owned slot's claim dropped);
+// false, having changed nothing, when the dispatch must take it (an exit, a
+// reserved number, an instruction past the segment's end, or a budget
+// spent), so that it stops or fails at its place.
+[[gnu::always_inline]] inline bool runPlain(const BYTE* base, DWORD size, DWORD start) {
+  Machine& m = M();
+  const BYTE op = base[start];
+  const Step step = kSteps[op];
+  const DWORD len = detail::kDispatchLength[op];
+  if (!step || len > size - start || (m.budget && m.steps >= m.budget)) return false;
+  if (m.budget) ++m.steps;
+  m.ipStart = start;
+  m.owned = false;
+  m.op = op;
+  m.ip = start + len;
+  step(base + start + 1, op);
+  return true;
+}
 
 inline WORD w0Of(const BYTE* o) { return load16(o); }
 inline WORD w1Of(const BYTE* o) { return load16(o + 2); }

@@ -201,6 +201,7 @@ void setStepBudget(uint64_t steps) { M().budget = steps; }
 void setFusedSteps(bool on) { M().fuse = on; }
 WORD executorLevel() { return M().level; }
 DWORD framesClosed() { return M().framesClosed; }
+DWORD directCalls() { return M().directCalls; }
 DWORD stackPointer() { return M().sp; }
 VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
 void setRuntimeVariable(unsigned n, VALUE v) {

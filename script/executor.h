@@ -236,6 +236,10 @@ WORD executorLevel();
 // run just before a handler's LEAVE can tell its caller's next instruction
 // from a later one.
 DWORD framesClosed();
+// The number of calls to self that the fused steps made in one step (the
+// send, the call and the callee's ENTER and NEWFRAME) since the runtime
+// started: tests see that the short way is taken.
+DWORD directCalls();
 DWORD stackPointer();
 VALUE runtimeVariable(unsigned n);
 void setRuntimeVariable(unsigned n, VALUE v);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "script/exec_frames.h"
-#include "script/exec_hot.h"
 #include "script/exec_steps.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
@@ -575,7 +574,7 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
 // check that holds for the whole loop is made once, then turns run until
 // the test fails or a step does not take its short form (the dispatch goes
 // on there). Answers whether anything ran.
-[[gnu::noinline]] bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegment& c) {
+[[gnu::noinline]] bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, unsigned epoch) {
   Machine& m = M();
   Prepared test, body[kMaxLoopSteps];
   const FusedOp* steps[kMaxLoopSteps];
@@ -615,7 +614,7 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
     for (unsigned j = 0; j < n; ++j) {
       Ran r = executeArithmetic<true>(*steps[j], body[j], at[j]);
       if (counted && r != Ran::No) m.steps += counts[j];
-      if (r == Ran::Made && c.fused.get() != &t) return true;  // a collection dropped the table
+      if (r == Ran::Made && m.segmentEpoch != epoch) return true;  // a collection dropped the table
       if (r != Ran::No) continue;
       if (j == 0) {
         commitCompare(f, start, true);
@@ -663,6 +662,12 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
   return true;
 }
 
+// A handler's frame opens at `to` of the segment: ENTER n; NEWFRAME, whole
+// inside it.
+inline bool opensFrameAt(const CodeSegment& c, DWORD to) {
+  return to < c.size && c.size - to >= 3 && c.base[to] == ENTER && c.base[to + 2] == NEWFRAME;
+}
+
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
 constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 
@@ -672,40 +677,27 @@ constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 // call step that lays the callee's frame over the arguments already on the
 // stack. False, with nothing changed, whenever any of those instructions
 // could fail or has more to do than that (the caller then runs them in
-// turn). The words the send pushes and takes off again, below the final
-// stack pointer, are scratch and not written.
+// turn). The call's own words (the return pointer and the descriptor) are
+// laid down, then the frame opens as a handler's ENTER and NEWFRAME open it
+// (enterDirect), borrowing both objects as any call to self from a handler
+// of self does. The words the send pushes and takes off again, below the
+// final stack pointer, are scratch and not written (nor do the ones a
+// refusal leaves below the stack pointer count).
 [[gnu::noinline]] bool callDirect(const FusedOp& f, const CodeSegment& c) {
   Machine& m = M();
-  constexpr DWORD kLinked = 4 + 2 + 2;  // return pointer, descriptor, link word
-  const DWORD sp = m.sp;               // the arguments on top
-  const BYTE n = static_cast<BYTE>(f.siteEnter - 1);
-  const BYTE passed = static_cast<BYTE>(f.descriptor);
-  HEAP* const heap = m.ctx->lpHeap;
-  if (sp > kStackSize || sp < kLinked) return false;
-  const DWORD top = sp - kLinked;
-  if (passed < n || top <= kStackReserve || top - kStackReserve <= m.stackLimit || !heap ||
-      m.level >= HEAP_MAX_FRAMES || m.pending[0] || m.pending[1])
-    return false;
-  const DWORD to = f.site.code & 0xFFFF;
-  if (!ql::value::openFrame(heap, reinterpret_cast<uintptr_t>(c.base) + to)) return false;
+  constexpr DWORD kCalled = 4 + 2;  // return pointer, descriptor
+  const DWORD sp = m.sp;            // the arguments on top
+  if (sp > kStackSize || sp < kCalled || m.pending[0] || m.pending[1]) return false;
   BYTE* const s = m.stack.data();
-  store32(s + sp - 6, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
-  store16(s + sp - 2, static_cast<WORD>(passed | (WORD{n} << 8)));
-  store16(s + top, static_cast<WORD>(m.bp + 1));
-  m.sp = m.bp = top;
-  m.owned = false;
-  const Place entered{m.seg, to};
-  m.lastEnter = entered;
-  m.ipStart = to + 2;
-  m.op = NEWFRAME;
-  m.ip = to + 3;
-  // The frame borrows both variables, as a call to self from a handler of
-  // self does.
-  ++m.level;
-  m.base[m.level] = entered;
-  m.ctx->nFrame = m.level;
-  m.framesSelf[m.level] = kBorrowedSelf | (kBorrowedSelf << 1);
-  m.pendingBorrowed = 0;
+  store32(s + sp - kCalled, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
+  store16(s + sp - 2, f.descriptor);
+  m.sp = sp - kCalled;
+  if (!enterDirect<true>(c, f.site.code & 0xFFFF, static_cast<BYTE>(f.siteEnter - 1))) {
+    m.sp = sp;
+    return false;
+  }
+  m.owned = false;  // instructions of their own: the claim goes
+  ++m.directCalls;
   return true;
 }
 
@@ -726,13 +718,13 @@ unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, Fused
 [[gnu::always_inline]] inline unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
   Machine& m = M();
   if (!m.sendHook || m.sp < kSendPushes) return 0;
-  const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  const VALUE own = m.rtvars[kRtSelf];
+  const VALUE self = own ? own : VALUE_EMPTY;
   // A call to self from a handler of self that the site gives again (both
   // objects the running frame's own): one step into the callee's frame.
   const unsigned most = f.count + kCallCount + kEnterCount;
-  if (f.siteEnter && self == m.rtvars[kRtSelf] && f.site.self == self && f.site.foundIn &&
-      f.site.foundIn == m.rtvars[kRtFoundIn] && siteHolds(f, self) && (!m.budget || m.steps + most <= m.budget) &&
-      callDirect(f, c))
+  if (f.siteEnter && own && f.site.self == own && f.site.foundIn && f.site.foundIn == m.rtvars[kRtFoundIn] &&
+      siteHolds(f, self) && (!m.budget || m.steps + most <= m.budget) && callDirect(f, c))
     return most;
   return sendAndCallInSteps(f, start, c, t, self);
 }
@@ -776,8 +768,8 @@ unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, Fused
     // The send may have run code of this segment that decoded more
     // records (the table's records may have moved): the record is found
     // again by its index.
-    if (toSelf && s.settled && (s.self == s.target || !s.self) && c.fused.get() == t &&
-        index < t->ops.size()) {
+    if (toSelf && s.settled && (s.self == s.target || !s.self) && m.segmentEpoch == segments &&
+        c.fused.get() == t && index < t->ops.size()) {
       FusedOp& g = t->ops[index];
       g.siteValid = true;
       g.site = s;
@@ -785,10 +777,7 @@ unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, Fused
       g.siteSegments = m.segmentEpoch;
       g.siteHook = m.sendHook;
       const DWORD to = s.code & 0xFFFF;
-      g.siteEnter = g.call && (s.code >> 16) == seg && to < c.size && c.size - to >= 3 && c.base[to] == ENTER &&
-                            c.base[to + 2] == NEWFRAME
-                        ? static_cast<BYTE>(c.base[to + 1] + 1)
-                        : 0;
+      g.siteEnter = g.call && (s.code >> 16) == seg && opensFrameAt(c, to) ? static_cast<BYTE>(c.base[to + 1] + 1) : 0;
     }
   }
   const DWORD found = load32(m.stack.data() + m.sp);
@@ -811,7 +800,7 @@ unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, Fused
   // A handler of this segment opens its frame at once (ENTER n; NEWFRAME),
   // when the budget has room for both.
   const DWORD to = m.ip;
-  if (m.seg != seg || to > c.size - 3 || c.base[to] != ENTER || c.base[to + 2] != NEWFRAME ||
+  if (m.seg != seg || !opensFrameAt(c, to) ||
       (m.budget && m.steps + count + kCallCount + kEnterCount > m.budget))
     return count + kCallCount;
   m.owned = false;  // instructions of their own: the claim goes
@@ -875,6 +864,9 @@ bool runFused(const CodeSegment& c) {
   fusedTableOf(c);
   FusedTable* const t = c.fused.get();
   const WORD seg = m.seg;
+  // Every drop of the table (and every change of a segment) moves the
+  // epoch on: a table made again at the same address never passes for it.
+  const unsigned epoch = m.segmentEpoch;
   // Steps run one after the other while they can, with the plain
   // instructions between them run as the dispatch runs them; the dispatch
   // takes over at an exit, at an instruction it must fail or stop at, and
@@ -897,20 +889,20 @@ bool runFused(const CodeSegment& c) {
         // steps go on after it while it stays in this segment.
         if (!runPlain(base, size, start)) return ran;
         ran = true;
-        if (c.fused.get() != t || m.seg != seg) return true;
+        if (m.segmentEpoch != epoch || m.seg != seg) return true;
         continue;
       }
       // A handler's ENTER and NEWFRAME (where a call lands, when no record
       // could be made for them) run as the dispatch runs them, and the
       // steps go on in the handler.
-      if (c.base[start] == ENTER && c.size - start >= 3 && c.base[start + 2] == NEWFRAME) {
+      if (opensFrameAt(c, start)) {
         if (m.budget && m.steps + 2 > m.budget) return ran;
         if (m.budget) m.steps += 2;
         m.owned = false;  // instructions of their own: the claim goes
         enterAndOpenFrame(c, start, c.base[start + 1]);
         ran = true;
         // Making the frame may have purged caches and dropped the table.
-        if (c.fused.get() != t) return true;
+        if (m.segmentEpoch != epoch) return true;
         continue;
       }
       // A JMP between steps keeps the owned slot's claim (a loop's jump back).
@@ -925,7 +917,7 @@ bool runFused(const CodeSegment& c) {
       }
       if (!runPlain(base, size, start)) return ran;
       ran = true;
-      if (c.fused.get() != t || m.seg != seg) return true;
+      if (m.segmentEpoch != epoch || m.seg != seg) return true;
       continue;
     }
     // (Records may move whenever code of the segment runs below a step:
@@ -936,19 +928,22 @@ bool runFused(const CodeSegment& c) {
       if (m.steps + most > m.budget) return ran;  // the plain instructions run out at their place
     }
     // One conditional branch per kind in place of a single jump through a
-    // table: each learns what follows its own kind.
+    // table: each learns what follows its own kind. The record's count is
+    // taken first: a step that makes a value may run a collection that
+    // drops the table, and with it the record.
+    const unsigned count = f.count;
     unsigned done = 0;
     const FusedOp::Kind kind = f.kind;
     if (kind == FusedOp::CompareJump) {
       if (f.loopSteps) {
-        if (!runLoop(f, *t, start, c)) return ran;
+        if (!runLoop(f, *t, start, epoch)) return ran;
         ran = true;
-        if (c.fused.get() != t) return true;
+        if (m.segmentEpoch != epoch) return true;
         continue;
       }
       // A test runs no code and stays in its segment: the next step follows.
       if (!runCompareJump(f, start)) return ran;
-      if (m.budget) m.steps += f.count;
+      if (m.budget) m.steps += count;
       ran = true;
       continue;
     } else if (kind == FusedOp::SendCall) {
@@ -956,26 +951,26 @@ bool runFused(const CodeSegment& c) {
     } else if (kind == FusedOp::Arithmetic) {
       // An argument held in its word makes no value: the next step follows.
       if (f.integerArgument && runPrefixedIntegerStep(f, start)) {
-        if (m.budget) m.steps += f.count;
+        if (m.budget) m.steps += count;
         ran = true;
         continue;
       }
-      done = runArithmetic(f, start) ? f.count : 0;
+      done = runArithmetic(f, start) ? count : 0;
     } else if (kind == FusedOp::Leave) {
       done = runLeave(f, start);
     } else if (kind == FusedOp::StackArithmetic) {
-      done = runStackArithmetic(f, start) ? f.count : 0;
+      done = runStackArithmetic(f, start) ? count : 0;
     } else {  // FusedOp::Enter
       m.owned = false;  // instructions of their own: the claim goes
       enterAndOpenFrame(c, start, static_cast<BYTE>(f.descriptor));
-      done = f.count;
+      done = count;
     }
     if (!done) return ran;
     if (m.budget) m.steps += done;
     ran = true;
     // A collection while the step made a value, or a send, may have dropped
     // the table; a call may have gone to another segment.
-    if (c.fused.get() != t || m.seg != seg) return true;
+    if (m.segmentEpoch != epoch || m.seg != seg) return true;
   }
 }
 

@@ -51,6 +51,7 @@ constexpr unsigned kRtSelf = 4;       // the runtime variable of self
 struct Machine {
   PLCONTEXT* ctx = nullptr;
   DWORD framesClosed = 0;  // handler frames closed so far (LEAVE, LEAVEVAL)
+  DWORD directCalls = 0;   // calls to self made in one fused step so far
   std::vector<BYTE> stack;
   DWORD sp = kStackSize, bp = kStackSize;
   WORD seg = 0;

@@ -194,10 +194,14 @@ DWORD biPageById(BuiltinCall& c) {
 
 // The operands of a reference by name: what it is looked for in (a book or
 // a layer of one) and the name as text; false when the script has failed.
-bool namedOperands(BuiltinCall& c, VALUE* of, std::string* name) {
+// With `unnamed`, the empty operand (no name written) sets it and leaves the
+// name empty; without, it reads as the empty text.
+bool namedOperands(BuiltinCall& c, VALUE* of, std::string* name, bool* unnamed = nullptr) {
   const DWORD word = c.pop32();
   *of = c.pop32();
   if (c.ctx->err.wClass) return false;
+  if (unnamed) *unnamed = word == VALUE_EMPTY;
+  if (unnamed && *unnamed) return true;
   const char* p = nullptr;
   DWORD n = 0;
   if (!c.text(word, &p, &n)) return false;
@@ -252,12 +256,15 @@ DWORD backgroundOfOperand(PLCONTEXT* ctx, VALUE v) {
 
 // background NAME of B: the background of that name (any case) in the book
 // of B; a number names it by its text. Without a name, the background B
-// stands for (backgroundOfOperand).
+// stands for (backgroundOfOperand). "Without a name" is the empty operand
+// the compiler pushes for `background of B`, never an empty text: a name
+// that is "" names no background.
 DWORD biBackgroundByName(BuiltinCall& c) {
   VALUE of = VALUE_EMPTY;
   std::string key;
-  if (!namedOperands(c, &of, &key)) return VALUE_EMPTY;
-  if (key.empty()) return backgroundOfOperand(c.ctx, of);
+  bool unnamed = false;
+  if (!namedOperands(c, &of, &key, &unnamed)) return VALUE_EMPTY;
+  if (unnamed) return backgroundOfOperand(c.ctx, of);
   return layerOfBook(c.ctx, of, FINDPAGE_BKGNDNAME, reinterpret_cast<OBJARG>(key.c_str()), true);
 }
 

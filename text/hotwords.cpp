@@ -7,6 +7,7 @@
 #include "render/gobject.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "text/caret.h"
 #include "text/hotwords.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -54,20 +55,6 @@ std::vector<WORD> runHotwords() {
   return v;
 }
 
-// The line under y, or kNoCharacter below the last line (a point there is
-// on no character, however far right the last line reaches).
-WORD lineUnderY(int y) {
-  FLDCURRENT& c = current();
-  if (isSingleLine()) return 0;
-  int top = c.rcText.top;
-  const WORD n = FLDLINECOUNT();
-  for (WORD i = fieldWord(fld::kFirstLine); i < n; ++i) {
-    top += FLDLINEHEIGHT(i);
-    if (y < top) return i;
-  }
-  return kNoCharacter;
-}
-
 }  // namespace
 
 void freeHotword(WORD hw) {
@@ -94,8 +81,11 @@ WORD charUnderPoint(POINT pt) {
   if (!c.lpText || !c.wTextLength) return kNoCharacter;
   if (pt.x < c.rcText.left || pt.x >= c.rcText.right || pt.y < c.rcText.top || pt.y >= c.rcText.bottom)
     return kNoCharacter;
-  const WORD line = lineUnderY(pt.y);
-  if (line == kNoCharacter) return kNoCharacter;
+  // Below the last line a point is on no character, however far right the
+  // last line reaches.
+  BOOL below = FALSE;
+  const WORD line = FLDLINEATPOINT(pt, &below);
+  if (below) return kNoCharacter;
   const int x = pt.x - c.rcText.left;
   const int lineLeft = lineStartX(line);
   BYTE align = FLDLINEALIGN(line);

@@ -1,18 +1,15 @@
-// The word of a field's text under a point: the run of characters around
-// the character under it, up to the word separators (blank, tab, CR, LF),
-// as double clicks and searches count words. A point off the text, or on a
-// separator, has no word.
+// The word of a field's text under a point: the word a double click there
+// would select, the run of word characters around the character under the
+// point (letters, digits, apostrophes; punctuation and blanks break words,
+// see FLDISWORDBREAK). A point off the text, or on a break, has no word.
 #include <string>
 
+#include "text/caret.h"
 #include "text/chunks.h"
 #include "text/field.h"
 #include "text/layout.h"
 
 namespace ql::text {
-
-namespace {
-bool separator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-}  // namespace
 
 bool wordAtPoint(void* field, POINT pt, std::string* word) {
   CDBSTATUS st = 0;
@@ -20,12 +17,9 @@ bool wordAtPoint(void* field, POINT pt, std::string* word) {
   if (!FLDSELECT(&st, field, TRUE)) return false;
   layoutToEnd();
   const WORD at = charUnderPoint(pt);
-  const WORD length = current().wTextLength;
-  if (at != kNoCharacter && at < length && !separator(FLDCHARAT(at))) {
-    WORD first = at, end = at;
-    while (first > 0 && !separator(FLDCHARAT(static_cast<WORD>(first - 1)))) --first;
-    while (end < length && !separator(FLDCHARAT(end))) ++end;
-    for (WORD p = first; p < end; ++p) word->push_back(FLDCHARAT(p));
+  if (at != kNoCharacter && at < current().wTextLength && !FLDISWORDBREAK(static_cast<BYTE>(FLDCHARAT(at)))) {
+    const WORD end = FLDWORDEND(at);
+    for (WORD p = FLDWORDSTART(at); p < end; ++p) word->push_back(FLDCHARAT(p));
   }
   FLDRELEASE();
   return true;

@@ -307,6 +307,8 @@ TEST(Compile, ErrorsWithPlaces) {
       {"to get a\nforward\nreturn 1\nend\n", CF_CODE, 20, CS_SCRIPT, 9, 7},
       {"break while", CF_CODE | 2, 4, CS_SCRIPT, 0, 11},
       {"to get a\nbreak\nreturn 1\nend\n", CF_CODE, 38, CS_SCRIPT, 9, 5},
+      {"to get a\nbreak to system\nreturn 1\nend\n", CF_CODE, 38, CS_SCRIPT, 9, 15},
+      {"to get a\nwhile x\nbreak to system\nend\nreturn 1\nend\n", CF_CODE, 38, CS_SCRIPT, 17, 15},
       {"while x\nbreak step\nend", CF_CODE | 2, 7, CS_SCRIPT, 8, 10},
       {"local a\nlocal a", CF_CODE | 2, 28, CS_SCRIPT, 14, 1},
       {"to handle a p, p\nend\n", CF_CODE, 34, CS_SCRIPT, 13, 3},

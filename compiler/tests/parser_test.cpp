@@ -483,6 +483,9 @@ TEST(Parser, ErrorsWithPositions) {
       {"a +", StartForm::Expression, 1, 1, 1, 4, 0},
       {"(a", StartForm::Expression, 1, 1, 1, 3, 0},
       {"page 1 of", StartForm::Expression, 1, 1, 1, 10, 0},
+      {"select all from 0, 0", StartForm::Command, 1, 1, 1, 21, 0},  // a corner alone selects nothing
+      {"select all to 9, 9", StartForm::Command, 1, 1, 1, 12, 2},
+      {"unlinkdll function \"f\"", StartForm::Command, 1, 1, 1, 23, 0},  // no library named
   };
   for (const Case& c : cases) {
     ParseResult r = parse(c.text, c.form);

@@ -1,5 +1,6 @@
 // The bar commands of scripts on a started reader: the menu bar and the
-// scroll bars of the current viewer hidden and shown again.
+// scroll bars of the current viewer hidden and shown again (a viewer of its
+// own and a dialog border: test_viewer_windows.cpp).
 #include <gtest/gtest.h>
 
 #include "reader/menubar.h"

@@ -76,10 +76,13 @@ TEST_F(SelectAllTest, ExtendSelectAddsOneObjectOrAList) {
 
 TEST_F(SelectAllTest, ExtendSelectRefusesWhatIsNoObjectOfTheView) {
   const WORD a = rectangle(10, 10, 40, 40), b = rectangle(100, 10, 140, 40);
+  const WORD hidden = rectangle(200, 10, 240, 40);
+  ASSERT_TRUE(run("set visible of " + byId(hidden) + " to false"));
   const std::string bad[] = {
       "extend select 12",                          // no object
       "extend select this page",                   // no graphic object
       "extend select " + byId(b) + ", 12",         // one good, one not: nothing changes
+      "extend select " + byId(b) + ", " + byId(hidden),  // a hidden one: refused, b does not join
   };
   for (const std::string& text : bad) {
     select(SEL_NONE);
@@ -88,6 +91,7 @@ TEST_F(SelectAllTest, ExtendSelectRefusesWhatIsNoObjectOfTheView) {
     PLERRRESET();
     EXPECT_EQ(selection(), std::vector<WORD>{a}) << text;
   }
+  EXPECT_GT(countLog("Un objet masqu"), 0) << wholeLog();
   // Once the window shows the other page, the first page's objects are in no window.
   const std::string onFirst = byId(b) + " of page 1";
   ASSERT_TRUE(run("go to page 2"));

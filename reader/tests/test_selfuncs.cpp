@@ -4,6 +4,7 @@
 // in text).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ class ScriptSelection : public readertest::ReaderTest {
     return ids;
   }
   bool pageSelected() { return (ql::render::selectionFlags(static_cast<WORD>(main()->hClient)) & 1) != 0; }
+  // A book of one page with the rectangles 7, 9 and 11 apart, started.
+  bool startThree(const char* file) {
+    ObjectSpec a{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
+    ObjectSpec b{8, {3600, 1440, 5040, 2880}, 0, 0xFF00, "", 9};
+    ObjectSpec c{8, {1440, 3600, 2880, 5040}, 0, 0xFF0000, "", 11};
+    if (!start(makeBook(file, 1, {}, {{1, a}, {1, b}, {1, c}}))) return false;
+    pump();
+    return true;
+  }
   static std::string bounds(int id) {
     return ql::reader::evaluateText("bounds of rectangle id " + std::to_string(id), 256).value_or("(error)");
   }
@@ -113,8 +123,12 @@ TEST_F(ScriptSelection, WhatCannotBeSelectedIsRefused) {
 }
 
 TEST_F(ScriptSelection, AlignLinesTheSelectionUpAndUndoPutsItBack) {
-  ObjectSpec a{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
-  ObjectSpec b{8, {2160, 3000, 5040, 4000}, 0, 0xFF00, "", 9};
+  // Each object notes that it was told it moved.
+  auto noting = [](const char* mark) {
+    return std::string("to handle moved\n  set syserror to syserror & \"") + mark + ";\"\nend\n";
+  };
+  ObjectSpec a{8, {1440, 1440, 2880, 2880}, 0, 0xFF, noting("7"), 7};
+  ObjectSpec b{8, {2160, 3000, 5040, 4000}, 0, 0xFF00, noting("9"), 9};
   ASSERT_TRUE(start(makeBook("align.qln", 1, {}, {{1, a}, {1, b}})));
   pump();
   VIEWERREC* v = main();
@@ -137,9 +151,15 @@ TEST_F(ScriptSelection, AlignLinesTheSelectionUpAndUndoPutsItBack) {
       {"align verticalcenters", "2880,2560,4320,4000", "2160,2780,5040,3780"},  // on one y
   };
   for (const Case& c : cases) {
+    ASSERT_TRUE(run("set syserror to empty"));
     ASSERT_TRUE(run(c.command)) << c.command << " " << error();
     EXPECT_EQ(bounds(7), c.seven) << c.command;
     EXPECT_EQ(bounds(9), c.nine) << c.command;
+    // Both selected objects hear Moved, once each.
+    const std::string heard = ql::reader::evaluateText("syserror", 256).value_or("(error)");
+    EXPECT_EQ(heard.size(), 4u) << c.command << " " << heard;
+    EXPECT_NE(heard.find("7;"), std::string::npos) << c.command << " " << heard;
+    EXPECT_NE(heard.find("9;"), std::string::npos) << c.command << " " << heard;
   }
   // Undo puts the last one back.
   ASSERT_TRUE(READEREDITCOMMAND(v, kUndo));
@@ -148,8 +168,75 @@ TEST_F(ScriptSelection, AlignLinesTheSelectionUpAndUndoPutsItBack) {
   EXPECT_FALSE(run("align 6"));
   EXPECT_EQ(error(), "Ce terme Quilltalk n'est pas valide: 6.");
   CDBSENDSELECT(&st, static_cast<WORD>(v->hClient), SEL_NONE, 0, 0);
+  ASSERT_TRUE(run("set syserror to empty"));
   EXPECT_FALSE(run("align alignleft"));
   EXPECT_EQ(error(), "Aucun objet n'est sélectionné. Sélectionnez un objet et réessayez.");
+  EXPECT_EQ(ql::reader::evaluateText("syserror", 256).value_or("(error)"), "") << "a refused align moves nothing";
+}
+
+// A select that is refused (a hidden object, an object of a group) leaves
+// the selection as it was: the page itself, or the objects selected before.
+TEST_F(ScriptSelection, ARefusedSelectKeepsTheSelection) {
+  ASSERT_TRUE(startThree("keep.qln"));
+  ASSERT_TRUE(run("hide rectangle id 11")) << error();
+  struct Case {
+    const char* before;  // what makes the selection first
+    const char* refused;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"select rectangle id 7", "select rectangle id 11", "Un objet masqué ne peut pas être sélectionné."},
+      {"select this page", "select rectangle id 11", "Un objet masqué ne peut pas être sélectionné."},
+      {"select rectangle id 7, rectangle id 9", "select rectangle id 9, rectangle id 11",
+       "Un objet masqué ne peut pas être sélectionné."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(run(c.before)) << c.before << " " << error();
+    const std::vector<DWORD> ids = selectedIds();
+    const bool page = pageSelected();
+    EXPECT_FALSE(run(c.refused)) << c.refused;
+    EXPECT_EQ(error(), c.error) << c.refused;
+    EXPECT_EQ(selectedIds(), ids) << c.before;
+    EXPECT_EQ(pageSelected(), page) << c.before;
+  }
+  // A member of a group is selected with its group, never alone.
+  VIEWERREC* v = main();
+  CDBSTATUS st = 0;
+  const WORD instance = static_cast<WORD>(v->hClient);
+  CDBSENDSELECT(&st, instance, SEL_NONE, 0, 0);
+  ASSERT_TRUE(run("select rectangle id 7")) << error();
+  ASSERT_TRUE(run("extend select rectangle id 9")) << error();
+  CDBSENDSELECT(&st, instance, SEL_GROUP, 0, 0);
+  ASSERT_EQ(st, 0);
+  const std::vector<WORD> group = ql::render::selectionOf(instance);
+  ASSERT_EQ(group.size(), 1u);
+  EXPECT_FALSE(run("select rectangle id 9"));
+  EXPECT_EQ(error(), "Cet objet ne se trouve pas dans la page, l'arrière-plan ou le groupe dont les objets sont sélectionnés.");
+  EXPECT_EQ(ql::render::selectionOf(instance), group);
+}
+
+// `select L` with a list of several: the selection becomes all of them;
+// an item that is no object refuses the whole and changes nothing.
+TEST_F(ScriptSelection, SelectOfAListSelectsEachObject) {
+  ASSERT_TRUE(startThree("list.qln"));
+  struct Step {
+    const char* command;
+    bool ok;
+    std::vector<DWORD> after;  // sorted
+  };
+  const Step steps[] = {
+      {"select rectangle id 7, rectangle id 9", true, {7, 9}},
+      {"select rectangle id 11, rectangle id 9", true, {9, 11}},  // replaced, not extended
+      {"select rectangle id 7, rectangle id 7", true, {7}},
+      {"select rectangle id 9, \"nothing\"", false, {7}},
+      {"select rectangle id 11, this page", false, {7}},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(run(s.command), s.ok) << s.command << " " << error();
+    std::vector<DWORD> ids = selectedIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, s.after) << s.command;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Viewer windows besides the main one, in a reader started in the test
 // process: a viewer that shows itself opens as a second window showing its
 // page, input in it reaches that page's objects, scripts open, close, show
-// and hide viewers and read and set their window properties, closing frees
+// and hide viewers and read and set their window properties and scroll bars
+// (the bar commands), closing frees
 // the record, and the styles, placement and small-caption frame rules.
 #include "reader/framemsgs.h"
 #include "reader/libtext.h"
@@ -1197,6 +1198,48 @@ TEST_F(ViewerWindowTest, StatusBarsFollowTheReaderLevelWordOfTheirViewer) {
   pump();
   EXPECT_TRUE(STATUSBARISSHOWN(main()));
   EXPECT_EQ(main()->fStatusBarReader, 1);
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
+
+// `show scrollbar` and `hide scrollbar` in a viewer: its object takes the
+// new style (what is saved with it), the main window keeps its own, and a
+// dialog border keeps no scroll bars whatever the style says.
+TEST_F(ViewerWindowTest, TheScrollBarCommandsSetAViewersStyleAndADialogBorderKeepsNone) {
+  constexpr WORD kScrollBars = 0x10, kDialogBorder = 22;
+  ViewerSetup dialog = palette();
+  dialog.name = "Dialog";
+  dialog.words.push_back({GOPROP_BORDERSTYLE, kDialogBorder});
+  VIEWERREC* pal = nullptr;
+  VIEWERREC* dlg = nullptr;
+  ASSERT_TRUE(startShowing({palette(), dialog}, {{"Palette", &pal}, {"Dialog", &dlg}}));
+  const WORD mainStyle = main()->wStyleFlags;
+  struct Step {
+    const char* viewer;
+    const char* command;
+    bool styled, barsShown;
+  };
+  const Step steps[] = {
+      {"Palette", "hide scrollbar", false, false}, {"Palette", "show scrollbar", true, true},
+      {"Dialog", "hide scrollbar", false, false},  {"Dialog", "show scrollbar", true, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.viewer) + ": " + s.command);
+    VIEWERREC* v = viewerNamed(s.viewer);
+    ASSERT_NE(v, nullptr);
+    ql::reader::shell().lpCurViewer = v;
+    const BOOL ran = PLEXECUTETEXT(s.command, 0, v->vPage);
+    ql::reader::shell().lpCurViewer = nullptr;
+    ASSERT_TRUE(ran);
+    pump();
+    CDBSTATUS st = 0;
+    const DWORD ref = viewerRefNamed(s.viewer);
+    EXPECT_EQ((CDBGETVALUE(&st, ref, GOPROP_STYLE, 0, 0) & kScrollBars) != 0, s.styled) << "the viewer object";
+    CDBDEREFVALUE(ref);
+    EXPECT_EQ((v->wStyleFlags & kScrollBars) != 0, s.styled) << "the window's record";
+    EXPECT_EQ(v->fScrollBars != 0, s.barsShown);
+    EXPECT_EQ(IsWindowVisible(v->hwndVScroll) != FALSE, s.barsShown);
+    EXPECT_EQ(main()->wStyleFlags, mainStyle) << "the main window is not touched";
+  }
   EXPECT_EQ(countLog("messagebox"), 0);
 }
 

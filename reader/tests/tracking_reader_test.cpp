@@ -185,4 +185,56 @@ TEST_F(TrackedReader, DragInAPressDragsTheObjectToItsTarget) {
   EXPECT_EQ(countLog("\" style"), 0) << ::testing::PrintToString(readertest::g_log);  // no error box
 }
 
+// A press whose handler asks to drag another object that refuses goes on
+// as it was: the pressed object still hears its button-up and its click,
+// the refusing one hears none of them.
+TEST_F(TrackedReader, ARefusedDragLeavesThePressAsItWas) {
+  auto noting = [](const char* who) {
+    std::string s;
+    for (const char* m : {"buttonUp", "buttonClick"})
+      s += std::string("to handle ") + m + "\n  set syserror to syserror & \"" + who + " " + m + ";\"\nend\n";
+    return s;
+  };
+  const std::string presser = "to handle buttonDown\n  drag rectangle id 20482 of this page\nend\n" + noting("A");
+  std::multimap<int, readertest::ObjectSpec> objects{
+      {1, rectangle(presser, 0x5001)},
+      {1, rectangle(noting("B"), 0x5002, RECT{4320, 1440, 5760, 2880})}};
+  ASSERT_TRUE(startTracked(makeBook("refuse.qln", 1, {}, objects)));
+  ASSERT_TRUE(PLEXECUTETEXT("set defaultAllowDrag of rectangle id 20482 to false", 0, main()->vPage));
+  ASSERT_TRUE(PLEXECUTETEXT("set syserror to empty", 0, main()->vPage));
+  const int in = PXTTOCXT(2160);
+  press(WM_LBUTTONDOWN, WM_LBUTTONUP, in, in);
+  EXPECT_EQ(ql::reader::evaluateText("syserror", 256).value_or("(error)"), "A buttonUp;A buttonClick;");
+  EXPECT_EQ(ql::reader::trackWindowOf(main())->state, TrackState::Idle);
+  EXPECT_EQ(countLog("\" style"), 0) << ::testing::PrintToString(readertest::g_log);  // no error box
+}
+
+// A confining rectangle whose numbers do not fit page units is refused
+// with the values' error, and the press goes on undragged.
+TEST_F(TrackedReader, ADragWithinARectangleOutOfRangeIsRefused) {
+  const char* withins[] = {"1e9,0,0,0", "40000,0,2880,2880", "0,-40000,2880,2880"};
+  std::multimap<int, readertest::ObjectSpec> objects;
+  DWORD id = 0x5001;
+  int16_t top = 1440;
+  for (const char* within : withins) {
+    const std::string script = std::string("to handle buttonDown\n  drag self within \"") + within +
+                               "\" silently\nend\nto handle endDrag\n  set syserror to \"dragged\"\nend\n";
+    objects.insert({1, rectangle(script, id++, RECT{1440, top, 2880, static_cast<int16_t>(top + 1440)})});
+    top = static_cast<int16_t>(top + 2160);
+  }
+  ASSERT_TRUE(startTracked(makeBook("within.qln", 1, {}, objects)));
+  top = 1440;
+  for (const char* within : withins) {
+    ASSERT_TRUE(PLEXECUTETEXT("set syserror to empty", 0, main()->vPage));
+    readertest::g_log.clear();
+    const int x = PXTTOCXT(2160), y = PXTTOCXT(top + 720);
+    press(WM_LBUTTONDOWN, WM_LBUTTONUP, x, y);
+    top = static_cast<int16_t>(top + 2160);
+    EXPECT_EQ(ql::reader::evaluateText("syserror", 256).value_or("(error)"), "") << within;
+    const std::string box = "messagebox \"Erreur\" \"Liste de quatre nombres non valide: " + std::string(within) + ".\"";
+    EXPECT_EQ(countLog(box), 1) << within << " " << ::testing::PrintToString(readertest::g_log);
+    EXPECT_EQ(ql::reader::trackWindowOf(main())->state, TrackState::Idle) << within;
+  }
+}
+
 }  // namespace

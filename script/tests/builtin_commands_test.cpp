@@ -339,6 +339,33 @@ TEST_F(Commands, PauseWaitsTicksOrSeconds) {
   EXPECT_TRUE(reports.empty());
 }
 
+// On a driven clock the wait is exact: N ticks are N sixtieths of a second
+// of the clock the pause reads, seconds are a thousand milliseconds each.
+DWORD g_fakeNow = 0;
+DWORD fakeNow() { return g_fakeNow; }
+void advanceFakeNow(DWORD ms) {
+  constexpr DWORD kForever = 0xFFFFFFFFu;  // a wait with no end: the clock stands
+  if (ms != kForever) g_fakeNow += ms;
+}
+
+TEST_F(Commands, PauseWaitsItsTicksOnTheClockItReads) {
+  struct {
+    const char* command;
+    DWORD waited;  // milliseconds of the driven clock
+  } cases[] = {{"pause 6 ticks", 100}, {"pause 2 ticks", 33}, {"pause 30", 500}, {"pause 0", 0},
+               {"pause 0.25 seconds", 250}, {"pause 2 seconds", 2000}};
+  PlatformSetTickSource(fakeNow);
+  PlatformSetWaitHook(advanceFakeNow);
+  for (const auto& c : cases) {
+    g_fakeNow = 1000;
+    ql::script::runText(&ctx, c.command, false);
+    EXPECT_EQ(g_fakeNow - 1000, c.waited) << c.command;
+  }
+  PlatformSetWaitHook(nullptr);
+  PlatformSetTickSource(nullptr);
+  EXPECT_TRUE(reports.empty());
+}
+
 }  // namespace
 
 namespace {

@@ -249,6 +249,8 @@ TEST_F(PageCommands, BackgroundsAreFoundByIdnumberNameAndTheLayerTheyStandBehind
       {"background of this background", id1 + 1, 0},
       {"background id 999", 0, 2},
       {"background \"nope\"", 0, 2},
+      {"background \"\"", 0, 2},                        // an empty name names none
+      {"background \"\" of page 4", 0, 2},
       {"background of 5", 0, 3},
   };
   for (const auto& c : cases) {
@@ -263,6 +265,10 @@ TEST_F(PageCommands, BackgroundsAreFoundByIdnumberNameAndTheLayerTheyStandBehind
   run("go to page 4");
   ASSERT_TRUE(reports.empty()) << firstReport();
   EXPECT_EQ(backgroundFrom("background of this book"), id2 + 1);
+  // A book whose shown page is not one of its own: its first page's.
+  ql::script::setShownLayer(bookRef_, 0, 0);
+  EXPECT_EQ(backgroundFrom("background of this book"), id1 + 1) << firstReport();
+  EXPECT_TRUE(reports.empty()) << firstReport();
 }
 
 TEST_F(PageCommands, WithoutAShellGoIsAClearErrorNamingIt) {

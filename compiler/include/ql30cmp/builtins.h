@@ -123,8 +123,10 @@ constexpr WORD kKeywordCommandWindow = 421;
 constexpr int kBiShowBar = 57, kBiHideBar = 238;
 enum : WORD { kBarMenu = 1, kBarScroll = 2 };
 // `select all` (), `select all T` (the object type), `select all from P to
-// Q` (two points), `extend select L` (an object or a list of them).
+// Q` (two points), `extend select L` and `select L` (an object or a list of
+// them).
 constexpr int kBiSelectAll = 51, kBiSelectAllOfType = 52, kBiSelectAllIn = 53, kBiExtendSelect = 54;
+constexpr int kBiSelect = 363;
 // The search commands: `search … for E` (49), `search … in L for E` (237)
 // and `search again` (257), each (options, fields, text). The options word:
 constexpr int kBiSearch = 49, kBiSearchIn = 237, kBiSearchAgain = 257;

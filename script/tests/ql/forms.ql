@@ -1,4 +1,4 @@
--- Command forms without a word of their own: unlinking some functions of a library, pausing in ticks.
+-- Command forms without a word of their own: unlinking some functions of a library (an empty one is every library), pausing in ticks.
 to get someUnlinked
   linkdll "QL30DOS"
     int fileExists = "FILEEXISTS"(string)
@@ -56,3 +56,19 @@ to get separatorRemoved
   return "removed"
 end
 --> separatorRemoved() => error 4/8017 at 55: Ce terme Quilltalk n'est pas valide: remove separator.
+to get unlinkedFromEveryLibrary
+  linkdll "QL30DOS"
+    int fileExists = "FILEEXISTS"(string)
+    int kept = "FILEEXISTS"(string)
+  end
+  linkdll "QL30WIN"
+    string getIni = "GETINIVAR"(string, string, string)
+  end
+  put empty into lib
+  unlinkdll functions "fileExists, getIni" from lib
+  put DLLfunctions("") into r
+  unlinkdll "QL30DOS"
+  unlinkdll "QL30WIN"
+  return r
+end
+--> unlinkedFromEveryLibrary() => kept
