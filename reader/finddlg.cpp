@@ -39,7 +39,6 @@ enum : int {
 };
 constexpr WORD kFindDialog = 737, kReplaceDialog = 754;
 constexpr int kMaxText = 255;
-constexpr WORD kFocusReplace = 0x1053;
 constexpr WORD kSelectionProp = 0x5002;
 constexpr WORD kPageIdAt = 8, kPageIndexAt = 12;  // in a page-table entry, in a value description
 
@@ -176,7 +175,7 @@ void replace(HWND d) {
   req.replacement = g_find.search.replacement.data();
   req.replacementLength = static_cast<WORD>(g_find.search.replacement.size());
   CDBSTATUS st = 0;
-  const LONG caret = static_cast<LONG>(CDBSENDFOCUS(&st, static_cast<WORD>(v->hClient), kFocusReplace,
+  const LONG caret = static_cast<LONG>(CDBSENDFOCUS(&st, static_cast<WORD>(v->hClient), FOCUSCMD_REPLACETEXT,
                                                     reinterpret_cast<OBJARG>(&req), 0));
   if (st) {
     const std::string why = statusText(st);

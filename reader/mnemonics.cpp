@@ -10,7 +10,6 @@
 namespace ql::reader {
 
 bool buttonMnemonic(VIEWERREC* viewer, BYTE key) {
-  constexpr WORD kFocusClick = 0x107E;
   if (!viewer || !key) return false;
   const WORD instance = static_cast<WORD>(viewer->hClient);
   BYTE request[ql::render::focusreq::kSize] = {};
@@ -21,7 +20,7 @@ bool buttonMnemonic(VIEWERREC* viewer, BYTE key) {
   const WORD kind = ql::load16(request + ql::render::focusreq::kFound);  // 6 on the page, 7 on the background
   CDBSETFOCUS(&st, instance, kind, static_cast<OBJARG>(ql::load32(request + ql::render::focusreq::kFoundId)), 1);
   if (st) return false;
-  CDBSENDFOCUS(&st, instance, kFocusClick, 0, 0);
+  CDBSENDFOCUS(&st, instance, FOCUSCMD_CLICK, 0, 0);
   return st == 0;
 }
 

@@ -45,7 +45,6 @@ using ql::render::GraphicObjectView;
 
 // Selection operations and focus commands.
 constexpr WORD kOpPaste = 4099, kOpPasteLink = 4198;
-constexpr WORD kFocusPaste = 0x103D;
 // Messages and texts.
 constexpr WORD kMsgMake = 29;
 constexpr WORD kErrClipboard = 8182, kErrNotOnePicture = 8362;
@@ -106,7 +105,7 @@ bool pastePicture(VIEWERREC* v, UINT format) {
 // A format the focused field takes, pasted into it.
 bool pasteIntoField(VIEWERREC* v, UINT format) {
   CDBSTATUS st = 0;
-  CDBSENDFOCUS(&st, instanceOf(v), kFocusPaste, static_cast<DWORD>(static_cast<WORD>(v->hwndFrame)), format);
+  CDBSENDFOCUS(&st, instanceOf(v), FOCUSCMD_PASTE, static_cast<DWORD>(static_cast<WORD>(v->hwndFrame)), format);
   if (st && st != kStNoFocus) {
     raiseError(ctx(), 2, st);
     return false;

@@ -40,12 +40,6 @@ constexpr int kTwipsPerInch = 1440;
 // printer's fonts make of its height.
 constexpr int kTallestText = 14400;
 
-// Focus commands of the store that reach the focused object.
-enum : WORD {
-  kFocusMouseDown = 0x1034, kFocusMouseMove = 0x1035, kFocusMouseUp = 0x1036, kFocusChar = 0x1037,
-  kFocusKey = 0x1038, kFocusDoubleClick = 0x104B,
-};
-
 HeadFoot g_editing = HeadFoot::Header;
 bool g_pressed = false;
 
@@ -252,28 +246,28 @@ LRESULT HEADFOOTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!bound) return 0;
       SetCapture(hwnd);
       g_pressed = true;
-      sendFocus(kFocusMouseDown, pagePoint(lParam), static_cast<OBJARG>(wParam));
+      sendFocus(FOCUSCMD_MOUSEDOWN, pagePoint(lParam), static_cast<OBJARG>(wParam));
       return 0;
     case WM_MOUSEMOVE:
-      if (bound && g_pressed) sendFocus(kFocusMouseMove, pagePoint(lParam), static_cast<OBJARG>(wParam));
+      if (bound && g_pressed) sendFocus(FOCUSCMD_MOUSEMOVE, pagePoint(lParam), static_cast<OBJARG>(wParam));
       return 0;
     case WM_LBUTTONUP:
       if (!g_pressed) return 0;
       g_pressed = false;
       ReleaseCapture();
-      if (bound) sendFocus(kFocusMouseUp, pagePoint(lParam), static_cast<OBJARG>(wParam));
+      if (bound) sendFocus(FOCUSCMD_MOUSEUP, pagePoint(lParam), static_cast<OBJARG>(wParam));
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (bound) sendFocus(kFocusDoubleClick, pagePoint(lParam), static_cast<OBJARG>(wParam));
+      if (bound) sendFocus(FOCUSCMD_DOUBLECLICK, pagePoint(lParam), static_cast<OBJARG>(wParam));
       return 0;
     case WM_KEYDOWN:
-      if (bound) sendFocus(kFocusKey, static_cast<OBJARG>(wParam), keyModifiers());
+      if (bound) sendFocus(FOCUSCMD_KEY, static_cast<OBJARG>(wParam), keyModifiers());
       return 0;
     case WM_CHAR:
       // Control characters other than Tab and Enter are keys (Backspace
       // went as its key).
       if (bound && (wParam >= ' ' || wParam == '\t' || wParam == '\r'))
-        sendFocus(kFocusChar, static_cast<OBJARG>(wParam), keyModifiers());
+        sendFocus(FOCUSCMD_CHAR, static_cast<OBJARG>(wParam), keyModifiers());
       return 0;
     default: break;
   }

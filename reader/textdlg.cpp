@@ -28,9 +28,6 @@
 namespace ql::reader {
 namespace {
 
-// Focus commands of the store that reach the focused object.
-constexpr WORD kFocusChar = 0x1037, kFocusKey = 0x1038, kFocusCut = 0x103A, kFocusCopy = 0x103B,
-               kFocusClear = 0x103C, kFocusPaste = 0x103D;
 constexpr BYTE kStatusNoFocus = FOCUS_ST_NOFOCUS, kStatusEmpty = CDBSTATUS_EMPTY_SELECTION;
 constexpr WORD kMsgKeyChar = 8, kMsgKeyDown = 9;
 
@@ -103,10 +100,10 @@ struct CommandRow {
   void (*run)(PLCONTEXT* ctx, VIEWERREC* v, WORD number);
 };
 const CommandRow kCommands[] = {
-    {kCommandClear, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, kFocusClear); }},
-    {kCommandCut, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, kFocusCut, v->hwndFrame); }},
-    {kCommandCopy, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, kFocusCopy, v->hwndFrame); }},
-    {kCommandPaste, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, kFocusPaste, v->hwndFrame); }},
+    {kCommandClear, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, FOCUSCMD_CLEAR); }},
+    {kCommandCut, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, FOCUSCMD_CUT, v->hwndFrame); }},
+    {kCommandCopy, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, FOCUSCMD_COPY, v->hwndFrame); }},
+    {kCommandPaste, [](PLCONTEXT* c, VIEWERREC* v, WORD) { sendToField(c, v, FOCUSCMD_PASTE, v->hwndFrame); }},
     {kCommandUndo,
      [](PLCONTEXT* c, VIEWERREC* v, WORD) {
        CDBSTATUS st = 0;
@@ -170,7 +167,7 @@ BOOL textKeyDefault(PLCONTEXT*, WORD number, WORD count, const VALUE* args) {
     }
     g_deferredKeys = 0;
   }
-  CDBSENDFOCUS(&st, client, number == kMsgKeyChar ? kFocusChar : kFocusKey, code, modifiers);
+  CDBSENDFOCUS(&st, client, number == kMsgKeyChar ? FOCUSCMD_CHAR : FOCUSCMD_KEY, code, modifiers);
   return TRUE;
 }
 

@@ -24,6 +24,7 @@
 
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "render/focus.h"
 #include "store/members.h"
 #include "store/hcache.h"
 #include "store/msgids.h"
@@ -57,15 +58,12 @@ enum : WORD {
 // The press decision tells buttons, fields, record fields, hotwords and combo
 // boxes apart by the store's object types (store/members.h).
 
-// Focus requests of the object store. The object messages and properties the
-// tracking sends are the store's names (store/msgids.h, store/propids.h): a
-// click on the page is GOMSG_MOUSEUP, a drag of the object's own
+// The focus requests the tracking makes of the object store are the focus
+// commands of render/focus.h: a press FOCUSCMD_MOUSEDOWN, its drag
+// FOCUSCMD_MOUSEMOVE, its ticks FOCUSCMD_STILLDOWN, its end FOCUSCMD_MOUSEUP.
+// The object messages and properties the tracking sends are the store's
+// names (store/msgids.h, store/propids.h): a click on the page is GOMSG_MOUSEUP, a drag of the object's own
 // GOMSG_BEGINDRAG, the press shown GOPROP_PRESS, a button's click GOPROP_TOGGLE.
-enum : WORD {
-  TRACKREQ_TEXTSELECT = 4102, TRACKREQ_PRESS = 4148, TRACKREQ_DOUBLECLICK = 4171,
-  TRACKREQ_BUTTONFEEDBACK = 4374, TRACKREQ_DRAGMOVE = 0x1035, TRACKREQ_DRAGEND = 0x1036,
-  TRACKREQ_DRAGTICK = 0x104A,
-};
 
 // Bits of a hit object's flag bytes.
 enum : BYTE {

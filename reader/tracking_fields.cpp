@@ -60,15 +60,16 @@ void forgetPress() {
 // The press and double click of a field (0 accepted; the tracking sends the
 // script messages after it).
 BYTE focusRequest(TRACKWINDOW* w, WORD request, DWORD object, POINT page, WORD keys) {
-  if ((request != TRACKREQ_PRESS && request != TRACKREQ_DOUBLECLICK) || !isField(w->hit.wType) ||
+  if ((request != FOCUSCMD_MOUSEDOWN && request != FOCUSCMD_DOUBLECLICK) || !isField(w->hit.wType) ||
       object == CDBREF_NULL || !ask(object, GOPROP_ENABLED))
     return 0;
   if (!w->hit.fEditable && !isList(object) && !ask(object, GOPROP_ONSCROLLBAR, pointArg(page))) return 0;
   forgetPress();
   CDBSTATUS st = 0;
   const WORD fieldKeys = (keys & MK_SHIFT) ? kFieldShift : 0;
-  CDBSENDVALUE(&st, object, request == TRACKREQ_PRESS ? GOMSG_MOUSEDOWN : GOMSG_DOUBLECLICK, pointArg(page), fieldKeys);
-  if (request == TRACKREQ_PRESS) {
+  CDBSENDVALUE(&st, object, request == FOCUSCMD_MOUSEDOWN ? GOMSG_MOUSEDOWN : GOMSG_DOUBLECLICK, pointArg(page),
+               fieldKeys);
+  if (request == FOCUSCMD_MOUSEDOWN) {
     g_pressed.w = w;
     g_pressed.field = CDBREFVALUE(object);
   }

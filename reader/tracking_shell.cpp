@@ -107,8 +107,6 @@ unsigned windows(TRACKWINDOW** out, unsigned max) {
 
 TRACKWINDOW* current() { return trackWindowOf(shell().lpCurViewer); }
 
-constexpr WORD kFocusClick = 0x107E;  // the focus command of a click by key
-
 // The press feedback and the click reach the hit object's class (a button
 // shows its press and toggles its check; other classes refuse them).
 void setObjectProperty(TRACKWINDOW*, DWORD object, WORD property, DWORD value) {
@@ -148,7 +146,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
     }
   } else if (message == WM_KEYDOWN && wParam == VK_SPACE && !focusEditsText(v)) {
     CDBSTATUS st = 0;
-    CDBSENDFOCUS(&st, v->hClient, kFocusClick, 0, 0);
+    CDBSENDFOCUS(&st, v->hClient, FOCUSCMD_CLICK, 0, 0);
   }
   return FALSE;
 }

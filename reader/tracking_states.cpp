@@ -225,12 +225,12 @@ DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
     const bool textish = h.wType == OBJTYPE_FIELD || h.wType == OBJTYPE_RECORDFIELD ||
                          (h.wType == OBJTYPE_COMBOBOX && w->wZoom == 1);
     if (h.wType == OBJTYPE_BUTTON && !(h.bFlags & HITF_OWNPRESS) && mouse) {
-      request(w, TRACKREQ_BUTTONFEEDBACK, h.dwObject, page, keys);
+      request(w, FOCUSCMD_BUTTONFEEDBACK, h.dwObject, page, keys);
       w->fPressedShown = 1;
     } else if (textish && mouse && h.bDragMode != kDragModeNoTextA && h.bDragMode < kDragModeNoTextFrom) {
       TRACKSETFOCUS(kFocusText, w);
-      request(w, TRACKREQ_TEXTSELECT, h.dwObject, page, keys);
-      if (request(w, dbl ? TRACKREQ_DOUBLECLICK : TRACKREQ_PRESS, h.dwObject, page, keys)) {
+      request(w, FOCUSCMD_TEXTSELECT, h.dwObject, page, keys);
+      if (request(w, dbl ? FOCUSCMD_DOUBLECLICK : FOCUSCMD_MOUSEDOWN, h.dwObject, page, keys)) {
         // The store refused the press.
         endPress(w);
         w->state = TrackState::Idle;
@@ -329,7 +329,7 @@ DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       w->ptLast = page;
       w->wLastKeys = static_cast<WORD>(wParam);
       if (svc().pressMove && w->hit.dwObject != CDBREF_NULL) svc().pressMove(w, w->hit.dwObject, page, w->wLastKeys);
-      if (w->fPressedShown) request(w, TRACKREQ_BUTTONFEEDBACK, w->hit.dwObject, page, w->wLastKeys);
+      if (w->fPressedShown) request(w, FOCUSCMD_BUTTONFEEDBACK, w->hit.dwObject, page, w->wLastKeys);
       sendMouse(w, page, MSG_BUTTONSTILLDOWN, w->hit);
       return 1;
     }
@@ -427,13 +427,13 @@ DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       w->ptLast = page;
       w->wLastKeys = static_cast<WORD>(wParam);
       if (byScript) dropTargetAt(w, page);
-      else request(w, TRACKREQ_DRAGMOVE, w->hit.dwObject, page, w->wLastKeys);
+      else request(w, FOCUSCMD_MOUSEMOVE, w->hit.dwObject, page, w->wLastKeys);
       return 1;
     }
     case WM_TIMER:
       if (now() - w->dwPressTime < kPressDelayMs) return 1;
       w->fPressTimer = 0;
-      if (!byScript) request(w, TRACKREQ_DRAGTICK, w->hit.dwObject, w->ptLast, w->wLastKeys);
+      if (!byScript) request(w, FOCUSCMD_STILLDOWN, w->hit.dwObject, w->ptLast, w->wLastKeys);
       return 1;
     case WM_LBUTTONUP: case WM_RBUTTONUP: {
       releaseCapture(w);
@@ -450,7 +450,7 @@ DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
         if (target.dwObject != CDBREF_NULL) sendMouse(w, page, MSG_OBJECTDROPPED, target);
         if (w->wGeneration == generation) sendMouse(w, page, MSG_ENDDRAG, h);
       } else {
-        request(w, TRACKREQ_DRAGEND, h.dwObject, page, static_cast<WORD>(wParam));
+        request(w, FOCUSCMD_MOUSEUP, h.dwObject, page, static_cast<WORD>(wParam));
       }
       release(target);
       release(h);

@@ -57,15 +57,33 @@ std::map<WORD, FocusRecord>& records() {
 }
 FocusServices g_services;
 
-// Focus commands and the messages they become.
+// Focus commands and the messages they become. The last two are one message
+// that each kind of object reads its own way: a button or combo box as its
+// mnemonic, a field as a picture to insert; each command is written with the
+// name of the reading it is sent for.
 struct Command {
   WORD command, message;
 };
 constexpr Command kCommands[] = {
-    {0x1034, 0x3026}, {0x1035, 0x3027}, {0x1036, 0x3028}, {0x1037, 0x3029}, {0x1038, 0x302A}, {0x103A, 0x303A},
-    {0x103B, 0x303B}, {0x103C, 0x303C}, {0x103D, 0x303D}, {0x104A, 0x3047}, {0x104B, 0x3049}, {0x1050, 0x304D},
-    {0x1053, 0x3052}, {0x1058, 0x3055}, {0x1059, 0x3056}, {0x105A, 0x3057}, {0x105B, 0x3058}, {0x107E, 0x311B},
-    {0x107F, 0x311B},
+    {FOCUSCMD_MOUSEDOWN, GOMSG_MOUSEDOWN},
+    {FOCUSCMD_MOUSEMOVE, GOMSG_MOUSEMOVE},
+    {FOCUSCMD_MOUSEUP, GOMSG_MOUSEUP},
+    {FOCUSCMD_CHAR, GOMSG_CHAR},
+    {FOCUSCMD_KEY, GOMSG_KEY},
+    {FOCUSCMD_CUT, GOMSG_CUT},
+    {FOCUSCMD_COPY, GOMSG_COPY},
+    {FOCUSCMD_CLEAR, GOMSG_CLEAR},
+    {FOCUSCMD_PASTE, GOMSG_PASTE},
+    {FOCUSCMD_STILLDOWN, GOMSG_STILLDOWN},
+    {FOCUSCMD_DOUBLECLICK, GOMSG_DOUBLECLICK},
+    {FOCUSCMD_SEARCHTEXT, GOMSG_SEARCHTEXT},
+    {FOCUSCMD_REPLACETEXT, GOMSG_REPLACETEXT},
+    {FOCUSCMD_TEXTMARK1, GOMSG_TEXTMARK1},
+    {FOCUSCMD_TEXTMARK2, GOMSG_TEXTMARK2},
+    {FOCUSCMD_TEXTMARK3, GOMSG_TEXTMARK3},
+    {FOCUSCMD_TEXTMARK4, GOMSG_TEXTMARK4},
+    {FOCUSCMD_CLICK, GOMSG_NOTIFY220},
+    {FOCUSCMD_INSERTPICTURE, GOMSG_INSERTPICTURE},
 };
 
 bool focusKind(WORD type) {

@@ -9,7 +9,7 @@
 // A focused object is looked up again on every use: one that is gone, or
 // no longer an object of its type, ends the focus.
 //
-// Message 0x3025 tells an object of its focus: the mode in the low word of
+// Message GOMSG_FOCUS tells an object of its focus: the mode in the low word of
 // the first argument (0 loses it, 1 gains it, 2 same object, new state, 3
 // refresh), the old state in the low and the new in the high word of the
 // second.
@@ -36,10 +36,39 @@ enum : WORD {
   FOCUS_MNEMONIC = 9,    // the mnemonic request `data` points at
 };
 
+// Focus commands: the requests CDBSENDFOCUS forwards to the focused object,
+// each as the object message of the same name (see kCommands in focus.cpp),
+// and the requests the reader's tracking makes of the object store (the
+// press, its drag and double click; a button's feedback and a text
+// selection, which the focus does not forward).
+enum : WORD {
+  FOCUSCMD_TEXTSELECT = 0x1006,
+  FOCUSCMD_MOUSEDOWN = 0x1034,
+  FOCUSCMD_MOUSEMOVE = 0x1035,
+  FOCUSCMD_MOUSEUP = 0x1036,
+  FOCUSCMD_CHAR = 0x1037,
+  FOCUSCMD_KEY = 0x1038,
+  FOCUSCMD_CUT = 0x103A,
+  FOCUSCMD_COPY = 0x103B,
+  FOCUSCMD_CLEAR = 0x103C,
+  FOCUSCMD_PASTE = 0x103D,
+  FOCUSCMD_STILLDOWN = 0x104A,
+  FOCUSCMD_DOUBLECLICK = 0x104B,
+  FOCUSCMD_SEARCHTEXT = 0x1050,
+  FOCUSCMD_REPLACETEXT = 0x1053,
+  FOCUSCMD_TEXTMARK1 = 0x1058,
+  FOCUSCMD_TEXTMARK2 = 0x1059,
+  FOCUSCMD_TEXTMARK3 = 0x105A,
+  FOCUSCMD_TEXTMARK4 = 0x105B,
+  FOCUSCMD_CLICK = 0x107E,          // a click by key: a focused button's or combo box's mnemonic
+  FOCUSCMD_INSERTPICTURE = 0x107F,  // a picture put into the focused field's text
+  FOCUSCMD_BUTTONFEEDBACK = 0x1116,
+};
+
 // Notifications and statuses of the focus.
 enum : WORD { FOCUS_NOTIFY_INFO = 49, FOCUS_NOTIFY_CARET = 43, FOCUS_NOTIFY_RING = 54 };
 enum : BYTE { FOCUS_ST_NOFOCUS = 108, FOCUS_ST_NOTFOUND = 66, FOCUS_ST_NOINSTANCE = 29, FOCUS_ST_REFUSED = 54 };
-// Modes of message 0x3025 (the low word of its first argument).
+// Modes of message GOMSG_FOCUS (the low word of its first argument).
 enum : WORD { FOCUSMODE_LOSE = 0, FOCUSMODE_GAIN = 1, FOCUSMODE_STATE = 2, FOCUSMODE_REFRESH = 3 };
 
 // What notification 49 points at (a pointer token in its 32-bit argument).

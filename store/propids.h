@@ -68,6 +68,7 @@ enum : WORD {
   GOPROP_SEGMENTCHANGED = 0x403A,  // the changed flag of the layer's segment
   GOPROP_CHUNKSFIRST = 0x403C,  // the chunk properties of text run from here to GOPROP_CHUNKSLAST; both ends read only
   GOPROP_TEXTCHUNK = 0x403D,    // one chunk of the text, got or put through a chunk block
+  GOPROP_OTHERCHUNK = 0x403F,  // another chunk property of text (combo boxes, hotwords)
   GOPROP_CHUNKSLAST = 0x4040,
   GOPROP_BOUNDSQUIET = 0x4041,
   GOPROP_VERTEXBLOCK = 0x4042,
@@ -106,6 +107,7 @@ enum : WORD {
   GOPROP_CHECKEDGRAPHIC = 0x409B,
   GOPROP_CAPTIONPOSITION = 0x409C,
   GOPROP_BUTTONGRAPHICSRECORD = 0x409D,  // button graphics record
+  GOPROP_PICTUREOWN1 = 0x40CA,  // the picture's own, without a script word, like GOPROP_PICTUREOWN2 and 3
   GOPROP_STYLELIST = 0x40CD,     // buttons, pictures: the style keywords, the current one in the high word
   GOPROP_BORDERNUMBER = 0x40CD,  // fields: the border style's number
   GOPROP_CURRENTPAGE = 0x40D7,
@@ -140,10 +142,13 @@ enum : WORD {
   GOPROP_DATAOBJECTKEY = 0x4134,  // the book's key of its data object
   GOPROP_ALWAYSONTOP = 0x4135,
   GOPROP_MODAL = 0x4136,  // how a viewer is shown: 2 or 3 while shown modal
+  GOPROP_PICTUREOWN2 = 0x4138,
   GOPROP_RANGECOLOR = 0x413A,  // the colour of a range of the text (a range block)
   GOPROP_ALWAYSREADER = 0x413B,
   GOPROP_LINEENDS = 0x413D,
   GOPROP_PERCENTFREESPACE = 0x413E,
+  GOPROP_VIEWEROWN1 = 0x4165,  // the viewer's own, without a script word
+  GOPROP_VIEWEROWN2 = 0x4166,
   GOPROP_PALETTE = 0x4167,
   GOPROP_MENUBAR = 0x4168,
   GOPROP_SELECTEDITEM = 0x416A,
@@ -154,6 +159,9 @@ enum : WORD {
   GOPROP_ALLOWDRAG = 0x416F,
   GOPROP_ALLOWDROP = 0x4170,
   GOPROP_DRAGIMAGE = 0x4171,
+  GOPROP_UNANSWERED1 = 0x4172,  // a drawn object answers a get of these three with a status; a group keeps the third
+  GOPROP_UNANSWERED2 = 0x4173,
+  GOPROP_UNANSWERED3 = 0x4174,
   GOPROP_RGBFILL = 0x4175,
   GOPROP_RGBSTROKE = 0x4176,
   GOPROP_NOTIFYBEFOREMESSAGES = 0x4177,
@@ -204,6 +212,8 @@ enum : WORD {
   GOPROP_VISIBLEALL = 0x4207,  // a layer's setter of visible for all its objects
   GOPROP_TILEORDER = 0x4208,
   GOPROP_PAGESCROLL = 0x4209,
+  GOPROP_PICTUREOWN3 = 0x420B,
+  GOPROP_GROUPOWN = 0x420C,  // the group's own, without a script word
   GOPROP_WINDOWCOUNT = 0x420D,  // the number of the book's windows
   GOPROP_PARENTWINDOW = 0x4211,
   GOPROP_WORDWRAPUNITS = 0x4214,

@@ -158,8 +158,7 @@ TEST_F(HeadFootTest, TheMainViewersFieldTakesTypingAgainAfterTheEditor) {
   input("text \"hdr\"\npress Close\n");
   EXPECT_EQ(rd::runHeadFootDialog(0, rd::HeadFoot::Header), 1);
   EXPECT_EQ(rd::headFootText(rd::HeadFoot::Header), "hdr");
-  constexpr WORD kFocusChar = 0x1037;
-  CDBSENDFOCUS(&st, client, kFocusChar, 'Z', 0);
+  CDBSENDFOCUS(&st, client, FOCUSCMD_CHAR, 'Z', 0);
   EXPECT_EQ(st, 0);
   char text[64] = {};
   CDBGETFOCUSPROP(&st, client, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);

@@ -295,7 +295,7 @@ TEST_F(Tracking, PressesOfButtonsAndFieldsGoThroughTheStore) {
   EXPECT_EQ(only({"request", "ButtonDown"}), (Log{"request 4102 Fld", "request 4148 Fld", "ButtonDown Fld"}));
   // A press the store refuses sends nothing and leaves the window idle.
   log.clear();
-  refuseRequest = TRACKREQ_PRESS;
+  refuseRequest = FOCUSCMD_MOUSEDOWN;
   send(WM_LBUTTONDOWN, MK_LBUTTON, at(130, 130));
   EXPECT_TRUE(only({"Button"}).empty());
   EXPECT_EQ(win.state, TrackState::Idle);
