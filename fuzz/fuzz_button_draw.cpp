@@ -51,8 +51,8 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused) {
   }
   for (DWORD request : {0u, 1u, 2u, 5u}) send(rec, GOMSG_FOCUS, request, 0);
   send(rec, GOMSG_BROADCAST, 1, 1);
-  send(rec, 0x3012, 7, 0);
-  send(rec, 0x311B, 0, 0);
+  send(rec, GOMSG_BINDGDI, 7, 0);
+  send(rec, GOMSG_NOTIFY220, 0, 0);
   send(rec, GOPROP_CHECKED, 1, 0, OBJMODE_SET);
   send(rec, GOPROP_TOGGLE, 0, 0, OBJMODE_SET);
   send(rec, GOPROP_PRESS, 1, 0, OBJMODE_SET);
