@@ -93,7 +93,7 @@ DWORD extendSelect(BuiltinCall& call) {
   if (!ql::reader::objectItems(call, a.value(0), &items)) return 0;
   // Every item is checked before a selection changes.
   std::vector<ql::reader::SelectionTarget> targets;
-  if (!ql::reader::selectionTargets(call, items, false, &targets)) return 0;
+  if (!ql::reader::selectionTargets(call, items, ql::reader::SelectionChange::Join, &targets)) return 0;
   for (const ql::reader::SelectionTarget& t : targets)
     if (!ql::reader::sendSelection(call, t.client, SEL_ADD, t.offset)) return 0;
   return 0;

@@ -87,7 +87,7 @@ DWORD selectObject(BuiltinCall& call) {
   std::vector<VALUE> items;
   if (!a.take(call) || !ql::reader::objectItems(call, a.value(0), &items)) return 0;
   std::vector<SelectionTarget> targets;
-  if (!ql::reader::selectionTargets(call, items, items.size() == 1, &targets)) return 0;
+  if (!ql::reader::selectionTargets(call, items, ql::reader::SelectionChange::Replace, &targets)) return 0;
   if (targets.size() == 1 && !targets[0].offset) {
     ql::reader::sendSelection(call, targets[0].client, SEL_PAGE);
     return 0;
@@ -222,8 +222,10 @@ bool sendSelection(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flag
   return st == 0;
 }
 
-bool selectionTargets(BuiltinCall& call, const std::vector<VALUE>& items, bool layerAlone,
+bool selectionTargets(BuiltinCall& call, const std::vector<VALUE>& items, SelectionChange change,
                       std::vector<SelectionTarget>* out) {
+  const bool replaces = change == SelectionChange::Replace;
+  const bool layerAlone = replaces && items.size() == 1;
   for (VALUE item : items) {
     SelectionTarget t;
     if (!selectionTarget(call, item, &t)) return false;
@@ -232,7 +234,13 @@ bool selectionTargets(BuiltinCall& call, const std::vector<VALUE>& items, bool l
       return false;
     }
     // A refused object leaves the selection as it was.
-    if (const CDBSTATUS refused = t.offset ? ql::render::aloneRefusal(static_cast<WORD>(t.client), t.offset) : 0) {
+    // `select` empties the selection first (no group stays open); `extend
+    // select` joins the selection as it is.
+    const auto instance = static_cast<WORD>(t.client);
+    const CDBSTATUS refused = !t.offset ? 0
+                              : replaces ? ql::render::aloneRefusal(instance, t.offset)
+                                         : ql::render::joinRefusal(instance, t.offset);
+    if (refused) {
       CDBSETPLERR(call.ctx, 2, refused, 0);
       return false;
     }

@@ -28,10 +28,14 @@ struct SelectionTarget {
 
 // The target of an object argument; false with the error raised.
 bool selectionTarget(ql::script::BuiltinCall& call, VALUE v, SelectionTarget* out);
-// The targets of `items`, each checked (a hidden object or one the selection
-// cannot take alone is refused); a layer only when `layerAlone`. False with
-// the error raised.
-bool selectionTargets(ql::script::BuiltinCall& call, const std::vector<VALUE>& items, bool layerAlone,
+// How a command changes the selection: `select` replaces it (a layer may be
+// selected alone), `extend select` joins objects to it as it is (an open
+// group's members while a group is open).
+enum class SelectionChange { Replace, Join };
+// The targets of `items`, each checked as the change will add it (a hidden
+// object, or one the selection cannot take, is refused). False with the
+// error raised.
+bool selectionTargets(ql::script::BuiltinCall& call, const std::vector<VALUE>& items, SelectionChange change,
                       std::vector<SelectionTarget>* out);
 // Sends a selection command; a refusal becomes a class 2 error.
 bool sendSelection(ql::script::BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags = 0);

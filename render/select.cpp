@@ -573,6 +573,11 @@ CDBSTATUS aloneRefusal(WORD instance, WORD offset) {
   return sel::addRefusal(layer, offset, sel::drawingOrder(layer));
 }
 
+CDBSTATUS joinRefusal(WORD instance, WORD offset) {
+  void* layer = THREADCURRENTLAYER(instance);
+  return sel::addRefusal(layer, offset, sel::candidates(instance, layer));
+}
+
 std::vector<WORD> selectionOf(WORD instance) {
   auto it = sel::selections().find(instance);
   return it == sel::selections().end() ? std::vector<WORD>{} : it->second.objects;

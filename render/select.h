@@ -138,6 +138,9 @@ BYTE selectionFlags(WORD instance);
 // object of the layer's drawing order (a group's member, say), 113 it is
 // hidden; 0 when it could.
 CDBSTATUS aloneRefusal(WORD instance, WORD offset);
+// Why the object could not join the selection as it is (the check SEL_ADD
+// makes: the open group's members when a group is open); 0 when it could.
+CDBSTATUS joinRefusal(WORD instance, WORD offset);
 bool isSelected(WORD instance, const void* object);
 // An object leaves every selection (it left its layer).
 void selectionObjectGone(void* layer, WORD offset);

@@ -213,6 +213,11 @@ TEST_F(ScriptSelection, ARefusedSelectKeepsTheSelection) {
   EXPECT_FALSE(run("select rectangle id 9"));
   EXPECT_EQ(error(), "Cet objet ne se trouve pas dans la page, l'arrière-plan ou le groupe dont les objets sont sélectionnés.");
   EXPECT_EQ(ql::render::selectionOf(instance), group);
+  // With the group open, its members join the selection one by one.
+  CDBSENDSELECT(&st, instance, SEL_OPENGROUP, group[0], 0);
+  ASSERT_EQ(st, 0);
+  EXPECT_TRUE(run("extend select rectangle id 7, rectangle id 9")) << error();
+  EXPECT_EQ(ql::render::selectionOf(instance).size(), 2u);
 }
 
 // `select L` with a list of several: the selection becomes all of them;
