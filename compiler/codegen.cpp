@@ -38,7 +38,6 @@ constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items
 constexpr int kMaxParams = 63;
 // The built-in that makes a window the one whose messages are translated.
 constexpr int kBuiltinSelectWindow = 213;
-constexpr int kBiAlign = 17, kBiDrag = 344, kBiInsertGraphic = 436;
 // The keywords of the align rules (general vocabulary).
 constexpr int kKwAlignBottom = 4, kKwAlignHorizontal = 5, kKwAlignLeft = 6, kKwAlignRight = 7, kKwAlignTop = 8,
               kKwAlignVertical = 9, kKwHorizontalCenters = 157, kKwVerticalCenters = 396;
@@ -1092,8 +1091,6 @@ class Gen {
     }
     callOp(*need(number, at), 0);
   }
-  // `show commandwindow` and `hide commandwindow`: the show and hide
-  // built-ins with the command window's keyword value.
   // `select all` (51), `select all T` (52: the object type's number),
   // `select all from P to Q` (53: the two corners).
   bool selectAll(const Node& n, const Parts& p) {
@@ -1118,6 +1115,8 @@ class Gen {
     callOp(*need(show ? kBiShowBar : kBiHideBar, n.at), 0);
     return true;
   }
+  // `show commandwindow` and `hide commandwindow`: the show and hide
+  // built-ins with the command window's keyword value.
   void commandWindowShown(const Node& n, bool show) {
     pushWord(kKeywordCommandWindow);
     op(FROMCW);
@@ -1481,7 +1480,6 @@ class Gen {
       }
       case Flip: {
         // `flip`, `flip all [pages]` (32); `flip N [pages]` the keyword's 31.
-        constexpr int kBiFlipAll = 32;
         if (first != kNoNode && !p.has(All)) return false;
         builtinCall(*need(kBiFlipAll, n.at), {}, n.at, false);
         return true;
@@ -1699,13 +1697,9 @@ class Gen {
       value(nameExpr);  // the name as a VALUE
       if (!toSystem) pushWord(0);
       sendKind |= 0x40;
-    } else {
+    } else {  // only `to system` is left here: the hash is SEND70's operand
       codeData(PUSHCODEF, m.text);
       hash = hashHandlerName(m.text, kind & 0x0F);
-      if (!toSystem) {
-        op(PUSHIW);
-        w16(hash);
-      }
     }
     pushWord(4 * nargs);
     if (toSystem) {

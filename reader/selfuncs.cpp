@@ -50,6 +50,7 @@
 #include "reader/tracking.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "ql30cmp/builtins.h"
 #include "ql30utl/units.h"
 #include "render/select.h"
 #include "script/builtin_args.h"
@@ -66,7 +67,12 @@ using ql::reader::SelectionTarget;
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
-constexpr unsigned kBiAlign = 17, kBiEdit = 28, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363, kBiInsertGraphic = 436;
+using ql::cmp::kBiAlign;
+using ql::cmp::kBiDrag;
+using ql::cmp::kBiEdit;
+using ql::cmp::kBiInsertGraphic;
+using ql::cmp::kBiSelect;
+using ql::cmp::kBiUnselect;
 constexpr WORD kCodeRect = 13;      // the values' type code of a rectangle
 constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
 constexpr WORD kAlignRules = 6;     // 0 left, 1 right, 2 top, 3 bottom, 4 centres on one x, 5 on one y

@@ -278,7 +278,7 @@ TEST(Compile, StatementForms) {
       {"pop into x", "PUSHLD [-4]; CALLBIPD 166; POPLD [-8]"},
       {"pop after x", "PUSHLD [-4]; PUSHLD [-8]; CALLBIPD 166; CALLBIPD 62; POPLD [-4]"},
       {"push onto l", "PUSHLD [-4]; PUSHID 0x04000001; CALLBIPD 165; POPLD [-4]"},
-      // unlinkdll names a library, or some of its functions: (library, names).
+      // unlinkdll names a library, or some of its functions: (names, library).
       {"unlinkdll \"a\"", "PUSHLABEL; CODESTR; CALLBIP 9"},
       {"unlinkdll function \"f\" from \"a\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 489"},
       {"unlinkdll functions x from \"a\"", "PUSHLD [-4]; PUSHLABEL; CODESTR; CALLBIP 489"},

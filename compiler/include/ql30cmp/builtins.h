@@ -127,6 +127,12 @@ enum : WORD { kBarMenu = 1, kBarScroll = 2 };
 // them).
 constexpr int kBiSelectAll = 51, kBiSelectAllOfType = 52, kBiSelectAllIn = 53, kBiExtendSelect = 54;
 constexpr int kBiSelect = 363;
+// `unselect O` (60), `align R` (17: the rule number), `drag O within R
+// silently` (344: object, word, rectangle), and the author level's `edit
+// script of O` (28) and `insert graphic …` (436), which a reader refuses.
+constexpr int kBiUnselect = 60, kBiAlign = 17, kBiDrag = 344, kBiEdit = 28, kBiInsertGraphic = 436;
+// `flip` and `flip all [pages]`: every page once.
+constexpr int kBiFlipAll = 32;
 // The search commands: `search … for E` (49), `search … in L for E` (237)
 // and `search again` (257), each (options, fields, text). The options word:
 constexpr int kBiSearch = 49, kBiSearchIn = 237, kBiSearchAgain = 257;
