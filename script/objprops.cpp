@@ -130,7 +130,7 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
   char path[kMostPath] = {};
   CDBSTATUS st = 0;
   if (!CDBQUERYFILEPATH(&st, ref, path, sizeof path) || st) {
-    raiseStatus(ctx, st ? st : CDBSTATUS{66}, GOPROP_NAME);
+    raiseStatus(ctx, st ? st : CDBSTATUS_GONE, GOPROP_NAME);
     return false;
   }
   std::string shown = ql::platform::dos::toDos(path);

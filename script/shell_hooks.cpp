@@ -115,6 +115,17 @@ DWORD bookOf(PLCONTEXT* ctx, VALUE v) {
   return bookOfRef(ctx, unsetOperand(v) ? currentPage(ctx) : referenceOf(ctx, v), v);
 }
 
+// The background of a page reference, as an object value.
+DWORD backgroundOfPage(PLCONTEXT* ctx, DWORD pageRef) {
+  CDBSTATUS st = 0;
+  const DWORD bk = CDBCREATEBKGNDREF(&st, pageRef);
+  if (bk == CDBREF_NULL) {
+    statusError(ctx, st);
+    return VALUE_EMPTY;
+  }
+  return valueOfNewRef(ctx, bk);
+}
+
 // A page of a book by a find kind of the store, or (`background` true) that
 // page's background; the object value, or the empty value with the error
 // raised. The find kinds of backgrounds give the first page of the
@@ -123,18 +134,16 @@ DWORD layerOfBook(PLCONTEXT* ctx, VALUE bookValue, WORD kind, OBJARG key, bool b
   DWORD book = bookOf(ctx, bookValue);
   if (!book) return VALUE_EMPTY;
   CDBSTATUS st = 0;
-  DWORD ref = CDBCREATEPAGEREF(&st, book, kind, key);
+  const DWORD ref = CDBCREATEPAGEREF(&st, book, kind, key);
   CDBDEREFVALUE(book);
-  if (ref != CDBREF_NULL && background) {
-    const DWORD page = ref;
-    ref = CDBCREATEBKGNDREF(&st, page);
-    CDBDEREFVALUE(page);
-  }
   if (ref == CDBREF_NULL) {
     statusError(ctx, st);
     return VALUE_EMPTY;
   }
-  return valueOfNewRef(ctx, ref);
+  if (!background) return valueOfNewRef(ctx, ref);
+  const DWORD v = backgroundOfPage(ctx, ref);
+  CDBDEREFVALUE(ref);
+  return v;
 }
 DWORD pageOf(PLCONTEXT* ctx, VALUE bookValue, WORD kind, OBJARG key) {
   return layerOfBook(ctx, bookValue, kind, key, false);
@@ -222,17 +231,6 @@ DWORD biBackgroundById(BuiltinCall& c) {
   VALUE book = c.pop32();
   if (c.ctx->err.wClass) return VALUE_EMPTY;
   return layerOfBook(c.ctx, book, FINDPAGE_BKGNDNUMBER, static_cast<OBJARG>(id), true);
-}
-
-// The background of a page reference, as an object value.
-DWORD backgroundOfPage(PLCONTEXT* ctx, DWORD pageRef) {
-  CDBSTATUS st = 0;
-  const DWORD bk = CDBCREATEBKGNDREF(&st, pageRef);
-  if (bk == CDBREF_NULL) {
-    statusError(ctx, st);
-    return VALUE_EMPTY;
-  }
-  return valueOfNewRef(ctx, bk);
 }
 
 // The background a layer value stands for when no name is given: a page's
