@@ -58,8 +58,6 @@ constexpr DWORD kBlockHead = 4;
 // presentation) a record's segment holds.
 constexpr size_t kMaxDataBlock = 0xFFF0;
 
-// Store statuses of this code.
-
 // The object as it travels in a stream or is built: everything the record
 // and its near objects hold.
 struct OleImage {

@@ -842,12 +842,6 @@ void FLDENUMHOTWORDS(OBJARG procedure, OBJARG argument) {
   }
 }
 
-// The scroll command: the field shows the given line first. Message 0x312E
-// does not reach it: the layers pass resource changes on to every object
-// under that number, and a field answers those as any object that holds no
-// resource slot (0); scripts and the shell scroll through `scroll` (0x4024).
-BOOL FLDSCROLLCOMMAND(WORD line) { return FLDSETSCROLL(line); }
-
 // The old value goes to the undo log of the instance that shows the field
 // before a set changes it. The log keeps what it records of fields (it
 // leaves the font and the pictures in text to the text engine's own steps,
