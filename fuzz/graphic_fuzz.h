@@ -86,11 +86,9 @@ int withLinkedRecord(const uint8_t* data, size_t size, WORD recordType, Run run,
   DCSTATE* state = DCSTATENEW();
   DCSTATESETDC(state, dc);
 
-  CDBSTATUS st = 0;
-  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
-  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
-  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
-  if (seg) {
+  if (PageSegment book; book.seg) {
+    CDBSTATUS& st = book.st;
+    uint8_t* seg = book.seg;
     auto* other = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0)));
     auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(recSize + 2), recordType)));
     if (rec && other) {
@@ -100,9 +98,7 @@ int withLinkedRecord(const uint8_t* data, size_t size, WORD recordType, Run run,
       CDBSTATUS ls = 0;
       OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));
     }
-    OBJUNLOCK(&st, seg);
   }
-  if (f) OBJFILECLOSE(&st, f, TRUE);
   state->hdc = 0;
   DCSTATEFREE(state);
   ql::platform::gdi::ReleaseSurfaceDC(dc);
