@@ -37,8 +37,6 @@ namespace {
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
-constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381;
-
 // The current viewer's store client, or 0 with 3/8324 when there is no view.
 CDBHANDLE viewClient(BuiltinCall& call) {
   constexpr WORD kErrNoViewer = 8324;
@@ -50,11 +48,7 @@ CDBHANDLE viewClient(BuiltinCall& call) {
 // A selection command on the current view; false with the error raised.
 bool sendSelect(BuiltinCall& call, WORD command, DWORD flags, DWORD arg) {
   const CDBHANDLE client = viewClient(call);
-  if (!client) return false;
-  CDBSTATUS st = 0;
-  VLCDBSENDSELECT(&st, client, command, flags, arg);
-  if (st) CDBSETPLERR(call.ctx, 2, st, 0);
-  return st == 0;
+  return client && ql::reader::sendSelection(call, client, command, flags, arg);
 }
 
 // `select all` forms replace what was selected.

@@ -221,9 +221,9 @@ bool selectionTarget(BuiltinCall& call, VALUE v, SelectionTarget* out) {
 }
 
 // Sends a selection command; a refusal becomes a class 2 error.
-bool sendSelection(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags) {
+bool sendSelection(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags, DWORD arg) {
   CDBSTATUS st = 0;
-  VLCDBSENDSELECT(&st, client, command, flags, 0);
+  VLCDBSENDSELECT(&st, client, command, flags, arg);
   if (st && !call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, st, 0);
   return st == 0;
 }

@@ -38,7 +38,7 @@ enum class SelectionChange { Replace, Join };
 bool selectionTargets(ql::script::BuiltinCall& call, const std::vector<VALUE>& items, SelectionChange change,
                       std::vector<SelectionTarget>* out);
 // Sends a selection command; a refusal becomes a class 2 error.
-bool sendSelection(ql::script::BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags = 0);
+bool sendSelection(ql::script::BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags = 0, DWORD arg = 0);
 
 // Installs them; once the runtime has started.
 void installSelectionCommands();

@@ -21,7 +21,6 @@ using ql::script::BuiltinCall;
 
 constexpr unsigned kBiTextFromPoint = 256;
 constexpr WORD kErrNotObject = 8151, kErrNotField = 8230;
-constexpr size_t kTypeBefore = 2;  // an object's type word lies just before its record
 
 DWORD textFromPoint(BuiltinCall& call) {
   BuiltinArgs a;
@@ -33,8 +32,9 @@ DWORD textFromPoint(BuiltinCall& call) {
     return VALUE_EMPTY;
   }
   ql::reader::GraphicPlace at;
-  BYTE* field = ql::reader::graphicPlace(ref, &at) && at.layer ? ql::store::segmentBase(at.layer) + at.offset : nullptr;
-  const WORD type = field ? ql::load16(field - kTypeBefore) : 0;
+  BYTE* base = ql::reader::graphicPlace(ref, &at) && at.layer ? ql::store::segmentBase(at.layer) : nullptr;
+  BYTE* field = base ? base + at.offset : nullptr;
+  const WORD type = field ? ql::store::objectTypeAt(at.layer, at.offset) : 0;
   std::string word;
   if (!field || (type != ql::text::kTypeField && type != ql::text::kTypeRecordField) ||
       !ql::text::wordAtPoint(field, POINT{static_cast<SHORT>(LOWORD(a.dword(0))), static_cast<SHORT>(HIWORD(a.dword(0)))},
